@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT" sourcelanguage="en_US">
+<context>
+    <name>Mirelo</name>
+    <message>
+        <source>countdown.now</source>
+        <translation>ora</translation>
+    </message>
+    <message>
+        <source>countdown.relative.minutes %lld</source>
+        <translation>tra %1 min</translation>
+    </message>
+    <message>
+        <source>countdown.relative.hours %lld</source>
+        <translation>tra %1 h</translation>
+    </message>
+    <message>
+        <source>countdown.relative.hoursMinutes %lld %lld</source>
+        <translation>tra %1 h %2 min</translation>
+    </message>
+    <message>
+        <source>countdown.format.relative</source>
+        <translation>Relativo (tra 5 min)</translation>
+    </message>
+    <message>
+        <source>countdown.format.compact</source>
+        <translation>Compatto (5m)</translation>
+    </message>
+    <message>
+        <source>countdown.format.absolute</source>
+        <translation>Ora di inizio (10:30)</translation>
+    </message>
+</context>
+</TS>

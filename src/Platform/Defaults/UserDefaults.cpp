@@ -1,0 +1,305 @@
+#include "Platform/Defaults/UserDefaults.h"
+
+#include "Platform/Log/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Data has no JSON form of its own; it is kept as an object with this one key.
+constexpr QLatin1StringView kDataKey("$data");
+
+bool isData(const QJsonValue& value)
+{
+    return value.isObject() && value.toObject().size() == 1 && value.toObject().contains(kDataKey)
+        && value.toObject().value(kDataKey).isString();
+}
+
+qint64 leadingInteger(const QString& text)
+{
+    // Like strtol: leading blanks, an optional sign, then digits.
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qint64 result = 0;
+    bool any = false;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        any = true;
+        const int digit = text.at(i).unicode() - u'0';
+        if (result > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        result = result * 10 + digit;
+    }
+    if (!any)
+        return 0;
+    return negative ? -result : result;
+}
+
+qint64 toInteger(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(number);
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults* instance = [] {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/mirelo");
+        return new UserDefaults(folder + QStringLiteral("/defaults.json"));
+    }();
+    return *instance;
+}
+
+UserDefaults::UserDefaults(QString filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+    load();
+}
+
+void UserDefaults::reload()
+{
+    QJsonObject before;
+    {
+        QMutexLocker locker(&m_mutex);
+        before = m_values;
+    }
+    load();
+    QJsonObject after;
+    {
+        QMutexLocker locker(&m_mutex);
+        after = m_values;
+    }
+    QStringList changed;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+            changed << it.key();
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()))
+            changed << it.key();
+    }
+    for (const QString& key : std::as_const(changed))
+        Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::load()
+{
+    QMutexLocker locker(&m_mutex);
+    m_values = {};
+    m_fileIsCorrupt = false;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDefaults, "Cannot read %s: %s", qUtf8Printable(m_filePath),
+                  qUtf8Printable(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        // Keep what the user had: the file is moved aside before the next write.
+        qCWarning(lcDefaults, "%s is not a settings file (%s); reading it as empty",
+                  qUtf8Printable(m_filePath),
+                  qUtf8Printable(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                         : QStringLiteral("not an object")));
+        m_fileIsCorrupt = true;
+        return;
+    }
+    m_values = document.object();
+}
+
+bool UserDefaults::hasValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_values.contains(key);
+}
+
+QVariant UserDefaults::value(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    if (isData(value))
+        return QByteArray::fromBase64(value.toObject().value(kDataKey).toString().toLatin1());
+    return value.toVariant();
+}
+
+bool UserDefaults::boolValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        return value.toDouble() != 0;
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        return text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0
+            || text.compare(u"yes", Qt::CaseInsensitive) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+qint64 UserDefaults::integerValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    case QJsonValue::Double:
+        return toInteger(value.toDouble());
+    case QJsonValue::String:
+        return leadingInteger(value.toString());
+    default:
+        return 0;
+    }
+}
+
+double UserDefaults::doubleValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::String: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        return ok ? number : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QStringList> UserDefaults::stringListValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    const QJsonArray array = value.toArray();
+    result.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isString())
+            return std::nullopt;
+        result << element.toString();
+    }
+    return result;
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
+{
+    QMutexLocker locker(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    if (!isData(value))
+        return std::nullopt;
+    return QByteArray::fromBase64(value.toObject().value(kDataKey).toString().toLatin1());
+}
+
+void UserDefaults::setBool(const QString& key, bool value) { store(key, value); }
+void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, value); }
+void UserDefaults::setDouble(const QString& key, double value) { store(key, value); }
+void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
+
+void UserDefaults::setStringList(const QString& key, const QStringList& value)
+{
+    store(key, QJsonArray::fromStringList(value));
+}
+
+void UserDefaults::setData(const QString& key, const QByteArray& value)
+{
+    store(key, QJsonObject { { kDataKey, QString::fromLatin1(value.toBase64()) } });
+}
+
+void UserDefaults::removeValue(const QString& key) { store(key, QJsonValue(QJsonValue::Undefined)); }
+
+void UserDefaults::store(const QString& key, const QJsonValue& value)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        const bool remove = value.isUndefined();
+        if (remove ? !m_values.contains(key) : m_values.value(key) == value && m_values.contains(key))
+            return;
+        if (remove)
+            m_values.remove(key);
+        else
+            m_values.insert(key, value);
+        writeFile(m_values);
+    }
+    Q_EMIT valueChanged(key);
+}
+
+bool UserDefaults::writeFile(const QJsonObject& values)
+{
+    const QFileInfo info(m_filePath);
+    if (!QDir().mkpath(info.absolutePath())) {
+        qCWarning(lcDefaults, "Cannot create %s; the change is kept in memory only",
+                  qUtf8Printable(info.absolutePath()));
+        return false;
+    }
+    if (m_fileIsCorrupt) {
+        const QString aside = m_filePath + QStringLiteral(".corrupt");
+        QFile::remove(aside);
+        if (!QFile::rename(m_filePath, aside)) {
+            qCWarning(lcDefaults, "Cannot move the unreadable %s aside; the change is kept in memory only",
+                      qUtf8Printable(m_filePath));
+            return false;
+        }
+        qCWarning(lcDefaults, "Kept the unreadable settings file as %s", qUtf8Printable(aside));
+        m_fileIsCorrupt = false;
+    }
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDefaults, "Cannot write %s: %s; the change is kept in memory only",
+                  qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCWarning(lcDefaults, "Cannot write %s: %s; the change is kept in memory only",
+                  qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
+}
