@@ -4,6 +4,13 @@
 #include "App/SettingsKeys.h"
 #include "Extensions/Calendar.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Services/EventStoreService.h"
+#include "Services/NotificationService.h"
+#include "Services/ReminderService.h"
+#include "ViewModels/CalendarViewModel.h"
+#include "ViewModels/EventsViewModel.h"
+#include "ViewModels/RemindersViewModel.h"
+#include "ViewModels/SearchViewModel.h"
 
 AppState::AppState(QObject* parent)
     : AppState(UserDefaults::standard(), parent)

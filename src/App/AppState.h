@@ -1,13 +1,32 @@
 #pragma once
 
 #include "Extensions/CountdownFormat.h"
+#include "Models/CalendarEvent.h"
+#include "Models/DayEvents.h"
+#include "Platform/CalendarStore/EKTypes.h"
+#include "Services/MeetingURLDetector.h"
 
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
-class UserDefaults;
+#include <memory>
+#include <optional>
 
-// The one application state of the process, on the main thread.
+class UserDefaults;
+class EventStoreService;
+class ReminderService;
+class NotificationService;
+class CalendarViewModel;
+class EventsViewModel;
+class RemindersViewModel;
+class SearchViewModel;
+
+// The one application state of the process, on the main thread: the selection, the next event
+// and its countdown, the popover's presentation flags, the save and delete flows and the
+// setting properties.
 class AppState : public QObject
 {
     Q_OBJECT
@@ -16,6 +35,31 @@ public:
     explicit AppState(QObject* parent = nullptr);
     explicit AppState(UserDefaults& defaults, QObject* parent = nullptr);
     ~AppState() override;
+
+    // Tracked fields. An equal write notifies nobody; record-typed fields notify at every write.
+    QDateTime selectedDate() const { return m_selectedDate; }
+    void setSelectedDate(const QDateTime& date);
+    QDateTime monthDate() const { return m_monthDate; }
+    void setMonthDate(const QDateTime& date);
+    std::optional<CalendarEvent> nextEvent() const { return m_nextEvent; }
+    QString countdownText() const { return m_countdownText; }
+
+    // The pipeline.
+    QCoro::Task<> requestAccessAndLoad();
+    QCoro::Task<> refreshAll();
+    void updateNextEvent();
+    void updateCountdown();
+    QCoro::Task<> watchStoreChanges();
+    void navigateMonth(int months);
+    QList<DayEvents> agendaEvents() const;
+
+    EventStoreService& eventStore() const { return *m_eventStore; }
+    ReminderService& reminderService() const { return *m_reminderService; }
+    NotificationService& notificationService() const { return *m_notificationService; }
+    CalendarViewModel& calendarVM() const { return *m_calendarVM; }
+    EventsViewModel& eventsVM() const { return *m_eventsVM; }
+    RemindersViewModel& remindersVM() const { return *m_remindersVM; }
+    SearchViewModel& searchVM() const { return *m_searchVM; }
 
     // Setting properties: read from the user defaults at every access, notifying nobody.
     bool weekStartsOnMonday() const;
@@ -35,6 +79,25 @@ public:
 
     UserDefaults& defaults() const { return m_defaults; }
 
+Q_SIGNALS:
+    void selectedDateChanged();
+    void monthDateChanged();
+    void nextEventChanged();
+    void countdownTextChanged();
+
 private:
     UserDefaults& m_defaults;
+
+    QDateTime m_selectedDate;
+    QDateTime m_monthDate;
+    std::optional<CalendarEvent> m_nextEvent;
+    QString m_countdownText;
+
+    std::unique_ptr<EventStoreService> m_eventStore;
+    std::unique_ptr<ReminderService> m_reminderService;
+    std::unique_ptr<NotificationService> m_notificationService;
+    std::unique_ptr<CalendarViewModel> m_calendarVM;
+    std::unique_ptr<EventsViewModel> m_eventsVM;
+    std::unique_ptr<RemindersViewModel> m_remindersVM;
+    std::unique_ptr<SearchViewModel> m_searchVM;
 };

@@ -1,0 +1,56 @@
+#include "Models/CalendarEvent.h"
+
+#include "Extensions/IcuDateFormat.h"
+#include "Platform/CalendarStore/EKTypes.h"
+#include "Platform/Clock/Clock.h"
+
+#include <QUuid>
+
+namespace {
+
+// Records built from reminders need an event; nothing ever saves it, so they share one.
+std::shared_ptr<EKEvent> placeholderEvent()
+{
+    static const auto event = std::make_shared<EKEvent>();
+    return event;
+}
+
+} // namespace
+
+CalendarEvent::CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
+    : id(event->eventIdentifier().value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
+    , title(event->title().value_or(QStringLiteral("Untitled")))
+    , startDate(event->startDate())
+    , endDate(event->endDate())
+    , isAllDay(event->isAllDay())
+    , calendarColor(event->calendar() ? event->calendar()->color() : QColor())
+    , calendarTitle(event->calendar() ? event->calendar()->title() : QString())
+    , location(event->location())
+    , notes(event->notes())
+    , meetingInfo(std::move(meeting))
+    , ekEvent(event)
+{
+}
+
+CalendarEvent::CalendarEvent(const ReminderItem& reminder)
+    : id(QStringLiteral("reminder-") + reminder.id)
+    , title(reminder.title)
+    , startDate(reminder.dueDate.value_or(Clock::now()))
+    , endDate(reminder.dueDate.value_or(Clock::now()))
+    , isAllDay(true)
+    , calendarColor(reminder.listColor)
+    , ekEvent(placeholderEvent())
+    , isReminder(true)
+    , isCompleted(reminder.isCompleted)
+    , reminderIdentifier(reminder.id)
+    , reminderURL(reminder.url)
+{
+}
+
+QString CalendarEvent::timeRange() const
+{
+    if (isAllDay)
+        return QStringLiteral("All Day");
+    const QString pattern = QStringLiteral("HH:mm");
+    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ") + IcuDateFormat::format(pattern, endDate);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Models/MeetingInfo.h"
+#include "Models/ReminderItem.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class EKEvent;
+
+// One calendar event or reminder as the agenda, the search, the menu bar and the notifications
+// see it. A plain value without equality; its fields do not change after construction.
+struct CalendarEvent
+{
+    QString id;
+    QString title;
+    QDateTime startDate;
+    QDateTime endDate;
+    bool isAllDay = false;
+    QColor calendarColor;
+    QString calendarTitle;
+    std::optional<QString> location;
+    std::optional<QString> notes;
+    std::optional<MeetingInfo> meetingInfo;
+    std::shared_ptr<EKEvent> ekEvent; // the store event itself, shared
+    bool isReminder = false;
+    bool isCompleted = false;
+    std::optional<QString> reminderIdentifier;
+    std::optional<QUrl> reminderURL;
+
+    CalendarEvent() = default;
+    // From a store event that has a start, an end and a calendar.
+    CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meetingInfo);
+    // From a reminder: an all-day record at its due date (now when it has none).
+    explicit CalendarEvent(const ReminderItem& reminder);
+
+    // "All Day", or the start and end times as "HH:mm - HH:mm".
+    QString timeRange() const;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Platform/CalendarStore/EKTypes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The name under which the store posts its change notification on the default
+// NotificationCenter: once per write of any connection of the process, and once per burst of
+// changes that other programs make to the store's folders.
+inline const QString EKEventStoreChangedNotification = QStringLiteral("EKEventStoreChangedNotification");
+
+// A query for events overlapping [startDate, endDate) in the calendars (none: all).
+struct EKEventPredicate
+{
+    QDateTime startDate;
+    QDateTime endDate;
+    std::optional<QList<EKCalendarPtr>> calendars;
+};
+
+// A query for the reminders of the lists (none: all lists; an empty list: none).
+struct EKReminderPredicate
+{
+    std::optional<QList<EKCalendarPtr>> calendars;
+};
+
+class EKStoreRoot;
+
+// A connection to the calendar store: a tree of iCalendar files,
+// root/<account>/<collection>/<item>.ics. Connections of one process over the same root share
+// one cache. A connection is used by one thread at a time (its service's worker). Failures are
+// thrown as LocalizedError.
+class EKEventStore
+{
+public:
+    // $XDG_DATA_HOME/mirelo/calendars
+    static QString defaultRootPath();
+
+    explicit EKEventStore(const QString& rootPath = defaultRootPath());
+    ~EKEventStore();
+
+    EKEventStore(const EKEventStore&) = delete;
+    EKEventStore& operator=(const EKEventStore&) = delete;
+
+    QString rootPath() const;
+
+    // Full access: true when the root exists (or could be made) and can be read, false when it
+    // cannot be read for lack of permission; any other failure is thrown.
+    bool requestFullAccessToEvents();
+    bool requestFullAccessToReminders();
+
+    EKEventPredicate predicateForEvents(const QDateTime& startDate, const QDateTime& endDate,
+                                        const std::optional<QList<EKCalendarPtr>>& calendars) const;
+    // Every event and occurrence overlapping the predicate's range, in no promised order.
+    QList<EKEventPtr> eventsMatchingPredicate(const EKEventPredicate& predicate);
+
+    EKReminderPredicate predicateForReminders(const std::optional<QList<EKCalendarPtr>>& calendars) const;
+    QList<EKReminderPtr> remindersMatchingPredicate(const EKReminderPredicate& predicate);
+
+    QList<EKCalendarPtr> calendarsForEntityType(EKEntityType type);
+    EKCalendarPtr calendarWithIdentifier(const QString& identifier);
+    EKCalendarPtr defaultCalendarForNewEvents();
+
+    // The event with that identifier (for a repeating event, its first occurrence), or null.
+    EKEventPtr eventWithIdentifier(const QString& identifier);
+
+    // Writes commit at once and post the change notification.
+    void saveEvent(const EKEventPtr& event, EKSpan span);
+    void removeEvent(const EKEventPtr& event, EKSpan span);
+    void saveReminder(const EKReminderPtr& reminder);
+    void removeReminder(const EKReminderPtr& reminder);
+
+private:
+    friend class EKEvent;
+    std::shared_ptr<EKStoreRoot> m_root;
+};

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// The records of the calendar store: sources (accounts), calendars and reminder lists, events,
+// reminders, participants, recurrence rules and alarms. They are plain objects shared by
+// pointer; the store fills them and takes them back for saving. Each carries an opaque
+// reference to the item it came from, which only the store reads.
+
+enum class EKEntityType { Event, Reminder };
+
+// Which occurrences of a repeating event a save or a removal applies to.
+enum class EKSpan { ThisEvent, FutureEvents };
+
+enum class EKRecurrenceFrequency { Daily, Weekly, Monthly, Yearly };
+
+// The participant statuses with their platform values; Declined is 3.
+enum class EKParticipantStatus {
+    Unknown = 0,
+    Pending = 1,
+    Accepted = 2,
+    Declined = 3,
+    Tentative = 4,
+    Delegated = 5,
+    Completed = 6,
+    InProcess = 7,
+};
+
+class EKRecurrenceRule
+{
+public:
+    // A rule with the frequency and interval and no end.
+    explicit EKRecurrenceRule(EKRecurrenceFrequency frequency, int interval = 1)
+        : m_frequency(frequency)
+        , m_interval(interval)
+    {
+    }
+
+    EKRecurrenceFrequency frequency() const { return m_frequency; }
+    int interval() const { return m_interval; }
+
+    // The iCalendar RRULE value the rule was read from, kept so that an unchanged rule is
+    // written back as it was (COUNT, UNTIL, BYDAY...). Empty for a rule made here.
+    QString iCalendarValue() const { return m_iCalendarValue; }
+    void setICalendarValue(const QString& value) { m_iCalendarValue = value; }
+
+private:
+    EKRecurrenceFrequency m_frequency;
+    int m_interval = 1;
+    QString m_iCalendarValue;
+};
+
+class EKAlarm
+{
+public:
+    // An alarm at offset seconds from the start (negative: before it).
+    static EKAlarm alarmWithRelativeOffset(double offset) { return EKAlarm(offset); }
+    double relativeOffset() const { return m_relativeOffset; }
+
+private:
+    explicit EKAlarm(double offset)
+        : m_relativeOffset(offset)
+    {
+    }
+    double m_relativeOffset = 0;
+};
+
+struct EKParticipant
+{
+    QString name;
+    QUrl url; // mailto: address
+    bool isCurrentUser = false;
+    EKParticipantStatus participantStatus = EKParticipantStatus::Unknown;
+};
+
+// A source: one account folder of the store.
+class EKSource
+{
+public:
+    QString sourceIdentifier() const { return m_identifier; }
+    QString title() const { return m_title; }
+
+    void setSourceIdentifier(const QString& identifier) { m_identifier = identifier; }
+    void setTitle(const QString& title) { m_title = title; }
+
+private:
+    QString m_identifier;
+    QString m_title;
+};
+using EKSourcePtr = std::shared_ptr<EKSource>;
+
+struct EKCalendarStoreData;
+struct EKItemStoreData;
+
+// A calendar (events) or a reminder list (reminders): one collection folder of the store.
+class EKCalendar
+{
+public:
+    QString calendarIdentifier() const { return m_identifier; }
+    QString title() const { return m_title; }
+    // The calendar's colour (the platform's CGColor).
+    QColor color() const { return m_color; }
+    bool allowsContentModifications() const { return m_allowsContentModifications; }
+    EKSourcePtr source() const { return m_source; }
+    EKEntityType entityType() const { return m_entityType; }
+
+    void setCalendarIdentifier(const QString& identifier) { m_identifier = identifier; }
+    void setTitle(const QString& title) { m_title = title; }
+    void setColor(const QColor& color) { m_color = color; }
+    void setAllowsContentModifications(bool allows) { m_allowsContentModifications = allows; }
+    void setSource(EKSourcePtr source) { m_source = std::move(source); }
+    void setEntityType(EKEntityType type) { m_entityType = type; }
+
+    std::shared_ptr<EKCalendarStoreData> storeData() const { return m_storeData; }
+    void setStoreData(std::shared_ptr<EKCalendarStoreData> data) { m_storeData = std::move(data); }
+
+private:
+    QString m_identifier;
+    QString m_title;
+    QColor m_color;
+    bool m_allowsContentModifications = false;
+    EKSourcePtr m_source;
+    EKEntityType m_entityType = EKEntityType::Event;
+    std::shared_ptr<EKCalendarStoreData> m_storeData;
+};
+using EKCalendarPtr = std::shared_ptr<EKCalendar>;
+
+class EKEventStore;
+
+// One event, or one occurrence of a repeating event.
+class EKEvent
+{
+public:
+    // A new event that the store has not saved yet.
+    static std::shared_ptr<EKEvent> eventWithEventStore(EKEventStore& store);
+
+    // Shared by all occurrences of a repeating event; absent until the event is saved.
+    std::optional<QString> eventIdentifier() const { return m_identifier; }
+    std::optional<QString> title() const { return m_title; }
+    QDateTime startDate() const { return m_startDate; }
+    QDateTime endDate() const { return m_endDate; }
+    bool isAllDay() const { return m_isAllDay; }
+    EKCalendarPtr calendar() const { return m_calendar; }
+    std::optional<QString> location() const { return m_location; }
+    std::optional<QString> notes() const { return m_notes; }
+    bool hasNotes() const { return m_notes.has_value() && !m_notes->isEmpty(); }
+    std::optional<QUrl> URL() const { return m_url; }
+    bool hasAttendees() const { return m_attendees.has_value() && !m_attendees->isEmpty(); }
+    std::optional<QList<EKParticipant>> attendees() const { return m_attendees; }
+    bool hasRecurrenceRules() const { return !m_recurrenceRules.isEmpty(); }
+    QList<EKRecurrenceRule> recurrenceRules() const { return m_recurrenceRules; }
+    QList<EKAlarm> alarms() const { return m_alarms; }
+    // For an occurrence of a repeating event: its start as the series gives it (before any
+    // change made to that occurrence alone).
+    std::optional<QDateTime> occurrenceDate() const { return m_occurrenceDate; }
+
+    void setEventIdentifier(std::optional<QString> identifier) { m_identifier = std::move(identifier); }
+    void setTitle(std::optional<QString> title) { m_title = std::move(title); }
+    void setStartDate(const QDateTime& start) { m_startDate = start; }
+    void setEndDate(const QDateTime& end) { m_endDate = end; }
+    void setAllDay(bool allDay) { m_isAllDay = allDay; }
+    void setCalendar(EKCalendarPtr calendar) { m_calendar = std::move(calendar); }
+    void setLocation(std::optional<QString> location) { m_location = std::move(location); }
+    void setNotes(std::optional<QString> notes) { m_notes = std::move(notes); }
+    void setURL(std::optional<QUrl> url) { m_url = std::move(url); }
+    void setAttendees(std::optional<QList<EKParticipant>> attendees) { m_attendees = std::move(attendees); }
+    // None removes every rule.
+    void setRecurrenceRules(std::optional<QList<EKRecurrenceRule>> rules) { m_recurrenceRules = rules.value_or(QList<EKRecurrenceRule>()); }
+    // None removes every alarm.
+    void setAlarms(std::optional<QList<EKAlarm>> alarms) { m_alarms = alarms.value_or(QList<EKAlarm>()); }
+    void setOccurrenceDate(std::optional<QDateTime> date) { m_occurrenceDate = std::move(date); }
+
+    std::shared_ptr<EKItemStoreData> storeData() const { return m_storeData; }
+    void setStoreData(std::shared_ptr<EKItemStoreData> data) { m_storeData = std::move(data); }
+
+private:
+    std::optional<QString> m_identifier;
+    std::optional<QString> m_title;
+    QDateTime m_startDate;
+    QDateTime m_endDate;
+    bool m_isAllDay = false;
+    EKCalendarPtr m_calendar;
+    std::optional<QString> m_location;
+    std::optional<QString> m_notes;
+    std::optional<QUrl> m_url;
+    std::optional<QList<EKParticipant>> m_attendees;
+    QList<EKRecurrenceRule> m_recurrenceRules;
+    QList<EKAlarm> m_alarms;
+    std::optional<QDateTime> m_occurrenceDate;
+    std::shared_ptr<EKItemStoreData> m_storeData;
+};
+using EKEventPtr = std::shared_ptr<EKEvent>;
+
+// The due date of a reminder as the store keeps it: a day, optionally a time, and the time
+// zone the components carry (none: floating, read in the current time zone).
+struct EKDateComponents
+{
+    QDate date;
+    std::optional<QTime> time;
+    std::optional<QTimeZone> timeZone;
+
+    // The instant the components give by themselves; none without a valid day.
+    std::optional<QDateTime> toDateTime() const
+    {
+        if (!date.isValid())
+            return std::nullopt;
+        const QTime clock = time.value_or(QTime(0, 0));
+        if (timeZone && timeZone->isValid())
+            return QDateTime(date, clock, *timeZone);
+        return QDateTime(date, clock);
+    }
+};
+
+class EKReminder
+{
+public:
+    QString calendarItemIdentifier() const { return m_identifier; }
+    std::optional<QString> title() const { return m_title; }
+    std::optional<EKDateComponents> dueDateComponents() const { return m_due; }
+    bool isCompleted() const { return m_isCompleted; }
+    std::optional<QDateTime> completionDate() const { return m_completionDate; }
+    EKCalendarPtr calendar() const { return m_calendar; }
+    std::optional<QUrl> URL() const { return m_url; }
+    std::optional<QString> notes() const { return m_notes; }
+
+    void setCalendarItemIdentifier(const QString& identifier) { m_identifier = identifier; }
+    void setTitle(std::optional<QString> title) { m_title = std::move(title); }
+    void setDueDateComponents(std::optional<EKDateComponents> due) { m_due = std::move(due); }
+    void setCompleted(bool completed) { m_isCompleted = completed; }
+    void setCompletionDate(std::optional<QDateTime> date) { m_completionDate = std::move(date); }
+    void setCalendar(EKCalendarPtr calendar) { m_calendar = std::move(calendar); }
+    void setURL(std::optional<QUrl> url) { m_url = std::move(url); }
+    void setNotes(std::optional<QString> notes) { m_notes = std::move(notes); }
+
+    std::shared_ptr<EKItemStoreData> storeData() const { return m_storeData; }
+    void setStoreData(std::shared_ptr<EKItemStoreData> data) { m_storeData = std::move(data); }
+
+private:
+    QString m_identifier;
+    std::optional<QString> m_title;
+    std::optional<EKDateComponents> m_due;
+    bool m_isCompleted = false;
+    std::optional<QDateTime> m_completionDate;
+    EKCalendarPtr m_calendar;
+    std::optional<QUrl> m_url;
+    std::optional<QString> m_notes;
+    std::shared_ptr<EKItemStoreData> m_storeData;
+};
+using EKReminderPtr = std::shared_ptr<EKReminder>;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+
+// One link found in a text.
+struct LinkMatch
+{
+    qsizetype start = 0;   // in UTF-16 code units
+    qsizetype length = 0;
+    QString text;          // exactly as written
+    QUrl url;              // absolute: a link written without a scheme gets http://
+};
+
+// Finds web links (with or without a scheme), application links and mailto: links in text.
+// Thread-safe; share one.
+class LinkDetector
+{
+public:
+    static const LinkDetector& shared();
+
+    // Every link, in text order.
+    QList<LinkMatch> matches(QStringView text) const;
+    std::optional<LinkMatch> firstMatch(QStringView text) const;
+};

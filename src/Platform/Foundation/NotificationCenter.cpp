@@ -1,0 +1,80 @@
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+
+NotificationCenter& NotificationCenter::defaultCenter()
+{
+    static NotificationCenter* center = [] {
+        auto* instance = new NotificationCenter;
+        if (QCoreApplication::instance())
+            instance->moveToThread(QCoreApplication::instance()->thread());
+        return instance;
+    }();
+    return *center;
+}
+
+NotificationCenter::NotificationCenter(QObject* parent)
+    : QObject(parent)
+{
+}
+
+NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context,
+                                                         std::function<void()> callback)
+{
+    QMutexLocker locker(&m_mutex);
+    const Token token = m_nextToken++;
+    m_observers.insert(token, Observer { name, context, std::move(callback) });
+    return token;
+}
+
+void NotificationCenter::removeObserver(Token token)
+{
+    QMutexLocker locker(&m_mutex);
+    m_observers.remove(token);
+}
+
+int NotificationCenter::observerCount(const QString& name) const
+{
+    QMutexLocker locker(&m_mutex);
+    return int(std::count_if(m_observers.cbegin(), m_observers.cend(), [&](const Observer& observer) {
+        return observer.name == name;
+    }));
+}
+
+void NotificationCenter::post(const QString& name)
+{
+    QMetaObject::invokeMethod(this, [this, name] { deliver(name); }, Qt::QueuedConnection);
+}
+
+void NotificationCenter::deliver(const QString& name)
+{
+    QList<Token> tokens;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (auto it = m_observers.cbegin(); it != m_observers.cend(); ++it) {
+            if (it->name == name)
+                tokens << it.key();
+        }
+    }
+    // Observers in the order they registered.
+    std::sort(tokens.begin(), tokens.end());
+    for (Token token : std::as_const(tokens)) {
+        std::function<void()> callback;
+        {
+            QMutexLocker locker(&m_mutex);
+            const auto it = m_observers.constFind(token);
+            if (it == m_observers.cend())
+                continue;
+            if (!it->context) {
+                m_observers.remove(token);
+                continue;
+            }
+            callback = it->callback;
+        }
+        callback();
+    }
+}

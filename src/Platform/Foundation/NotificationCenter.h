@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+// The process's notification centre: named notifications without payload, posted from any
+// thread and delivered to each observer on the main thread, in the order they were posted.
+class NotificationCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Token = quint64;
+
+    static NotificationCenter& defaultCenter();
+
+    // Registers callback for the notification name; it runs on the main thread for every post
+    // until removeObserver(). A context that is destroyed removes the observer too.
+    Token addObserver(const QString& name, QObject* context, std::function<void()> callback);
+    void removeObserver(Token token);
+    int observerCount(const QString& name) const;
+
+    // Thread-safe. Observers are called later, from the main thread's event loop.
+    void post(const QString& name);
+
+private:
+    explicit NotificationCenter(QObject* parent = nullptr);
+    void deliver(const QString& name);
+
+    struct Observer
+    {
+        QString name;
+        QPointer<QObject> context;
+        std::function<void()> callback;
+    };
+
+    mutable QMutex m_mutex;
+    QHash<Token, Observer> m_observers;
+    Token m_nextToken = 1;
+};

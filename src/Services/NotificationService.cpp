@@ -1,0 +1,6 @@
+#include "Services/NotificationService.h"
+
+NotificationService::NotificationService(UNUserNotificationCenter* center)
+    : m_center(center)
+{
+}
