@@ -81,6 +81,7 @@ public:
         QVariantMap hints;
         int timeout = 0;
         uint id = 0;
+        QDateTime at; // Clock::now() when it came
     };
 
     explicit FakeNotificationServer(const QString& connectionName)
@@ -127,7 +128,7 @@ public Q_SLOTS:
     {
         const uint id = replacesId != 0 ? replacesId : m_nextId++;
         shown << Notification { appName, replacesId, appIcon, summary, body, actions, hints,
-            timeout, id };
+            timeout, id, Clock::now() };
         return id;
     }
 
@@ -380,18 +381,23 @@ private Q_SLOTS:
     void firesAtTheStartOfItsMinute()
     {
         // A clock that runs from 09:54:59.6 on.
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const QDateTime base = rome(2026, 3, 10, 9, 54, 59).addMSecs(600);
-        Clock::setSource([base, elapsed] { return base.addMSecs(elapsed.elapsed()); });
+        struct RunningClock
+        {
+            RunningClock(const QDateTime& base)
+            {
+                QElapsedTimer elapsed;
+                elapsed.start();
+                Clock::setSource([base, elapsed] { return base.addMSecs(elapsed.elapsed()); });
+            }
+            ~RunningClock() { Clock::setSource({}); }
+        } clock(rome(2026, 3, 10, 9, 54, 59).addMSecs(600));
+
         UNNotificationRequest request = immediate(u"meeting-T"_s, u"Timed"_s);
         request.trigger = UNCalendarNotificationTrigger::triggerWithDateComponents(
             { 2026, 3, 10, 9, 55 }, false);
         center().addNotificationRequest(request);
         QVERIFY(waitForShown(1));
-        const QDateTime shownAt = Clock::now();
-        Clock::setSource({});
-        QVERIFY(shownAt >= rome(2026, 3, 10, 9, 55));
+        QVERIFY(server().shown.first().at >= rome(2026, 3, 10, 9, 55));
     }
 
     void missedWhileAsleepFiresOnceAtWake()
