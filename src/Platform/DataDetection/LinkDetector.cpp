@@ -28,11 +28,18 @@ inline char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
 }
 
+constexpr std::array<bool, 128> kAsciiWord = [] {
+    std::array<bool, 128> table {};
+    for (int c = 0; c < 128; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return table;
+}();
+
 // Letters, digits and combining marks: what words and host labels are made of.
 inline bool isWordChar(char16_t c)
 {
     if (c < 0x80)
-        return isAsciiAlpha(c) || isDigit(c);
+        return kAsciiWord[c];
     if (QChar::isSurrogate(c))
         return false;
     const QChar q(c);
@@ -362,12 +369,18 @@ template <typename Sink> void LinkDetector::scan(QStringView text, Sink&& sink) 
         }
         qsizetype next = i + 1;
 
+        // Whether the word may go on as a host name; most words of prose end at a blank.
+        bool hostPossible = true;
         // A scheme: letters up to a colon.
         if (isAsciiAlpha(c)) {
             qsizetype j = i;
-            while (j < n && isSchemeChar(s[j]))
+            bool dotted = false;
+            while (j < n && isSchemeChar(s[j])) {
+                dotted = dotted || s[j] == u'.';
                 ++j;
+            }
             next = std::max(next, j);
+            hostPossible = dotted || (j < n && s[j] >= 0x80);
             if (j < n && s[j] == u':' && j - i >= 2) {
                 qsizetype start = i;
                 // A scheme glued to the word before it ("Link:https://", "seehttp://").
@@ -447,6 +460,10 @@ template <typename Sink> void LinkDetector::scan(QStringView text, Sink&& sink) 
             }
         }
 
+        if (!hostPossible) {
+            i = next;
+            continue;
+        }
         // A host written without a scheme. Part of an e-mail address is never a link.
         const Host host = scanHost(s, i, n);
         next = std::max(next, host.end);
