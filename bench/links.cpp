@@ -73,8 +73,12 @@ int main()
         best = std::min(best, timer.nsecsElapsed() / 1e9);
     }
     const double mb = bytes / 1e6;
-    std::printf("link finding: %d notes, %.1f MB (UTF-16), %lld links: %.1f ms, %.0f MB/s\n",
-        int(notes.size()), mb, static_cast<long long>(links), best * 1e3, mb / best);
+    const double utf8 = utf8Bytes / 1e6;
+    std::printf(
+        "link finding: %d notes, %.1f MB as UTF-16 (%.1f MB as UTF-8), %lld links: %.1f ms, "
+        "%.0f MB/s of UTF-16, %.0f MB/s of UTF-8\n",
+        int(notes.size()), mb, utf8, static_cast<long long>(links), best * 1e3, mb / best,
+        utf8 / best);
     // The same notes as the first link only, the way a reminder's notes are read.
     QElapsedTimer timer;
     timer.start();
