@@ -185,6 +185,10 @@ private Q_SLOTS:
         QTest::newRow("3 marzo") << u"3 marzo"_s << u"3 marzo"_s << u"2027-03-03T12:00"_s << 0;
         QTest::newRow("il 12 maggio")
             << u"il 12 maggio"_s << u"il 12 maggio"_s << u"2026-05-12T12:00"_s << 0;
+        QTest::newRow("in the spring-forward gap")
+            << u"March 29 at 2:30"_s << u"March 29 at 2:30"_s << u"2026-03-29T03:30"_s << 0;
+        QTest::newRow("on the fall-back day")
+            << u"October 25 at 2:30"_s << u"October 25 at 2:30"_s << u"2026-10-25T02:30"_s << 0;
         QTest::newRow("29 February")
             << u"February 29"_s << u"February 29"_s << u"2028-02-29T12:00"_s << 0;
     }

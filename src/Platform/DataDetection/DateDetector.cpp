@@ -330,7 +330,8 @@ public:
             return false;
         qsizetype p = k;
         bool afterAt = false;
-        if (isWord(p, WordKind::At) && !isWord(p + 1, WordKind::At)) {
+        // "at", "on", "alle", and "alle ore"
+        while (p < k + 2 && isWord(p, WordKind::At)) {
             afterAt = true;
             ++p;
         }
@@ -803,8 +804,10 @@ private:
     QDateTime at(QDate day, QTime time) const
     {
         QDateTime result = m_calendar.dateTime(day, time);
+        // A wall-clock time that the clocks skip (spring forward) is read past the gap:
+        // 2:30 becomes 3:30.
         if (!result.isValid())
-            result = QDateTime(day, time, m_calendar.timeZone());
+            result = m_calendar.startOfDay(day).addSecs(QTime(0, 0).secsTo(time));
         return result;
     }
 
@@ -873,6 +876,8 @@ private:
                 day = day.addDays(1);
             match.date = at(day, clock);
         }
+        if (match.date && !match.date->isValid())
+            match.date.reset();
         if (time && time->end && match.date) {
             qint64 seconds = time->start.secsTo(*time->end);
             if (seconds <= 0)
