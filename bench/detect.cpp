@@ -1,8 +1,10 @@
 // Reads "reference instant (ISO 8601, local)<TAB>text" lines from standard input and prints,
-// per line, one JSON object with the date and link matches the application's detectors find.
+// per line, one JSON object with the date and link matches the application's detectors find
+// and what the title field's parser makes of the text.
 #include "Platform/Clock/Clock.h"
 #include "Platform/DataDetection/DateDetector.h"
 #include "Platform/DataDetection/LinkDetector.h"
+#include "Services/NaturalLanguageParser.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -55,6 +57,20 @@ int main(int argc, char** argv)
             l.insert(QStringLiteral("url"), m.url.toString(QUrl::FullyEncoded));
             links.append(l);
         }
+        QJsonValue parsed;
+        if (const auto event = NaturalLanguageParser().parse(text)) {
+            const auto iso = [](const std::optional<QDateTime>& d) {
+                return d ? QJsonValue(d->toLocalTime().toString(Qt::ISODate)) : QJsonValue();
+            };
+            QJsonObject p;
+            p.insert(QStringLiteral("title"), event->title);
+            p.insert(QStringLiteral("startDate"), iso(event->startDate));
+            p.insert(QStringLiteral("endDate"), iso(event->endDate));
+            p.insert(QStringLiteral("location"),
+                event->location ? QJsonValue(*event->location) : QJsonValue());
+            parsed = p;
+        }
+        object.insert(QStringLiteral("parsed"), parsed);
         object.insert(QStringLiteral("reference"), reference.toString(Qt::ISODate));
         object.insert(QStringLiteral("text"), text);
         object.insert(QStringLiteral("dates"), dates);

@@ -24,19 +24,17 @@ enum class WordKind {
     Noon,
     Midnight,
     At, // at, on, alle, il, ore
-    From, // from, dalle
+    From, // from, dalle; value 1 for "between", which takes "and"
     To, // to, until, alle (after dalle)
     In, // in, tra, fra
     Unit, // value: a SpanUnit
     Count, // a, an, one... un, due...
     Ordinal, // st, nd, rd, th
     Of, // of, di
-    Ago, // unused; reserved
     And,
     The,
-    Day, // "day" in "the day after tomorrow"
     After,
-    Hence, // "from now" is From + Now; "later"
+    Hence, // later
 };
 
 enum PartOfDay { Morning = 1, Afternoon, Evening, Night };
@@ -142,7 +140,8 @@ const WordTable& words()
         add({ u"noon", u"midday", u"mezzogiorno" }, WordKind::Noon);
         add({ u"midnight", u"mezzanotte" }, WordKind::Midnight);
         add({ u"at", u"on", u"il", u"ore", u"alle", u"all", u"alla" }, WordKind::At);
-        add({ u"from", u"dalle", u"dalla", u"dall", u"between" }, WordKind::From);
+        add({ u"from", u"dalle", u"dalla", u"dall" }, WordKind::From);
+        add({ u"between" }, WordKind::From, 1);
         add({ u"to", u"until", u"till", u"alle", u"all", u"alla" }, WordKind::To);
         add({ u"in", u"tra", u"fra", u"within" }, WordKind::In);
         add({ u"minute", u"minutes", u"min", u"mins", u"minuto", u"minuti" }, WordKind::Unit,
@@ -314,11 +313,13 @@ struct DatePart
 class Grammar
 {
 public:
-    Grammar(TokenStream& tokens, const QDateTime& reference, const Calendar& calendar)
+    Grammar(QStringView source, TokenStream& tokens, const QDateTime& reference,
+        const Calendar& calendar)
         : m_tokens(tokens)
         , m_reference(reference)
         , m_calendar(calendar)
         , m_today(calendar.date(reference))
+        , m_source(source)
     {
     }
 
@@ -462,8 +463,8 @@ private:
             const Token* m = tok(q + 2);
             if (m && m->kind == TokenKind::Word && !m->gap && m->end - m->start == 1) {
                 // One-letter words: the tokenizer keeps their start, look at the letters.
-                const char16_t a = m_letters(t);
-                const char16_t b = m_letters(m);
+                const char16_t a = firstLetter(t);
+                const char16_t b = firstLetter(m);
                 if ((a == u'a' || a == u'p') && b == u'm') {
                     clock.meridiem = a == u'p' ? 1 : 0;
                     q += 3;
@@ -492,8 +493,7 @@ private:
         std::optional<ClockTime> end;
         qsizetype q = p;
         if (isWord(q, WordKind::From)) {
-            const bool between = tok(q)->word.kind == WordKind::From
-                && m_text(tok(q)) == QStringLiteral("between");
+            const bool between = wordValue(q, WordKind::From) == 1;
             start = parseClock(q + 1, true);
             if (!start)
                 return std::nullopt;
@@ -886,21 +886,15 @@ private:
         }
     }
 
-    char16_t m_letters(const Token* t) const
+    char16_t firstLetter(const Token* t) const
     {
         return QChar::toLower(m_source[t->start].unicode());
-    }
-    QString m_text(const Token* t) const
-    {
-        return m_source.mid(t->start, t->end - t->start).toString().toLower();
     }
 
     TokenStream& m_tokens;
     QDateTime m_reference;
     const Calendar& m_calendar;
     QDate m_today;
-
-public:
     QStringView m_source;
 };
 
@@ -923,8 +917,7 @@ QList<DateMatch> DateDetector::matches(
 {
     QList<DateMatch> result;
     TokenStream tokens(text);
-    Grammar grammar(tokens, reference, calendar);
-    grammar.m_source = text;
+    Grammar grammar(text, tokens, reference, calendar);
     qsizetype k = 0;
     while (const Token* token = tokens.at(k)) {
         qsizetype end = k;
