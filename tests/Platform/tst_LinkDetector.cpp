@@ -96,6 +96,10 @@ private Q_SLOTS:
             << u"Link:https://a.com/x"_s << u"https://a.com/x|https://a.com/x"_s;
         QTest::newRow("glued scheme")
             << u"seehttps://a.com/x"_s << u"https://a.com/x|https://a.com/x"_s;
+        QTest::newRow("after another script")
+            << u"会议链接https://zoom.us/j/1"_s << u"https://zoom.us/j/1|https://zoom.us/j/1"_s;
+        QTest::newRow("idn host") << u"münchen.de/karte"_s
+                                  << u"münchen.de/karte|http://xn--mnchen-3ya.de/karte"_s;
         QTest::newRow("after emoji") << u"👉zoom.us/j/1"_s << u"zoom.us/j/1|http://zoom.us/j/1"_s;
         QTest::newRow("several") << u"a https://a.com b www.b.org c"_s
                                  << u"https://a.com|https://a.com www.b.org|http://www.b.org"_s;
@@ -158,6 +162,7 @@ private Q_SLOTS:
         QTest::newRow("colons") << QString(u"ab:"_s).repeated(200000) << 0;
         QTest::newRow("schemes without host") << QString(u"http://"_s).repeated(100000) << 0;
         QTest::newRow("open parens") << u"https://a.com/"_s + QString(500000, u'(') << 1;
+        QTest::newRow("glued schemes") << QString(u"éhttp://"_s).repeated(100000) << 0;
         QTest::newRow("ats") << QString(u"a@"_s).repeated(200000) << 0;
         QTest::newRow("combining marks") << u"e"_s + QString(500000, QChar(0x0301)) << 0;
         QString surrogates;
