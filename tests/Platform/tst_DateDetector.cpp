@@ -150,6 +150,13 @@ private Q_SLOTS:
         QTest::newRow("noon") << u"noon"_s << u"noon"_s << u"2026-03-04T12:00"_s << 0;
         QTest::newRow("midnight") << u"midnight"_s << u"midnight"_s << u"2026-03-05T00:00"_s << 0;
         QTest::newRow("at 9") << u"at 9"_s << u"at 9"_s << u"2026-03-04T09:00"_s << 0;
+        QTest::newRow("at 5 is in the afternoon")
+            << u"Buy apples at 5"_s << u"at 5"_s << u"2026-03-04T17:00"_s << 0;
+        QTest::newRow("at 05:00 is early")
+            << u"at 05:00"_s << u"at 05:00"_s << u"2026-03-04T05:00"_s << 0;
+        QTest::newRow("at 5 in the morning")
+            << u"at 5 in the morning"_s << u"at 5 in the morning"_s << u"2026-03-04T05:00"_s << 0;
+        QTest::newRow("alle 3") << u"alle 3"_s << u"alle 3"_s << u"2026-03-04T15:00"_s << 0;
         QTest::newRow("12am") << u"12am"_s << u"12am"_s << u"2026-03-04T00:00"_s << 0;
         QTest::newRow("12pm") << u"12pm"_s << u"12pm"_s << u"2026-03-04T12:00"_s << 0;
         QTest::newRow("alle 15") << u"alle 15"_s << u"alle 15"_s << u"2026-03-04T15:00"_s << 0;
@@ -186,9 +193,9 @@ private Q_SLOTS:
         QTest::newRow("il 12 maggio")
             << u"il 12 maggio"_s << u"il 12 maggio"_s << u"2026-05-12T12:00"_s << 0;
         QTest::newRow("in the spring-forward gap")
-            << u"March 29 at 2:30"_s << u"March 29 at 2:30"_s << u"2026-03-29T03:30"_s << 0;
+            << u"March 29 at 02:30"_s << u"March 29 at 02:30"_s << u"2026-03-29T03:30"_s << 0;
         QTest::newRow("on the fall-back day")
-            << u"October 25 at 2:30"_s << u"October 25 at 2:30"_s << u"2026-10-25T02:30"_s << 0;
+            << u"October 25 at 02:30"_s << u"October 25 at 02:30"_s << u"2026-10-25T02:30"_s << 0;
         QTest::newRow("29 February")
             << u"February 29"_s << u"February 29"_s << u"2028-02-29T12:00"_s << 0;
     }
@@ -238,6 +245,10 @@ private Q_SLOTS:
             << u"11pm-1am"_s << u"11pm-1am"_s << u"2026-03-04T23:00"_s << 7200;
         QTest::newRow("from 9 to 5")
             << u"from 9 to 5"_s << u"from 9 to 5"_s << u"2026-03-04T09:00"_s << 28800;
+        QTest::newRow("from 2 to 4")
+            << u"from 2 to 4"_s << u"from 2 to 4"_s << u"2026-03-04T14:00"_s << 7200;
+        QTest::newRow("from 5 to 10")
+            << u"from 5 to 10"_s << u"from 5 to 10"_s << u"2026-03-04T17:00"_s << 18000;
         QTest::newRow("between") << u"between 2 and 3pm"_s << u"between 2 and 3pm"_s
                                  << u"2026-03-04T14:00"_s << 3600;
         QTest::newRow("dalle 10 alle 11")

@@ -282,6 +282,7 @@ struct ClockTime
     int minute = 0;
     int meridiem = -1; // -1 none, 0 am, 1 pm
     bool strong = false; // has minutes, a meridiem or is noon or midnight
+    bool leadingZero = false; // "05:00" is a 24-hour time
     qsizetype end = 0; // token index past it
 };
 
@@ -293,6 +294,7 @@ struct TimePart
     bool adjustable = false; // an hour without a meridiem, which a part of day may move
     bool endAdjustable = false;
     bool midnight = false; // the word, which names the end of the day
+    bool early = false; // a bare hour from 1 to 6, which people mean in the afternoon
     qsizetype endToken = 0;
 };
 
@@ -437,13 +439,14 @@ private:
     std::optional<ClockTime> parseClock(qsizetype p, bool allowBare)
     {
         if (isWord(p, WordKind::Noon))
-            return ClockTime { 12, 0, -1, true, p + 1 };
+            return ClockTime { 12, 0, -1, true, false, p + 1 };
         if (isWord(p, WordKind::Midnight))
-            return ClockTime { 0, 0, -1, true, p + 1 };
+            return ClockTime { 0, 0, -1, true, false, p + 1 };
         if (!isNumber(p))
             return std::nullopt;
         ClockTime clock;
         clock.hour = tok(p)->value;
+        clock.leadingZero = tok(p)->digits == 2 && clock.hour < 10;
         qsizetype q = p + 1;
         bool dotted = false;
         if ((isGluedPunct(q, u':') || isGluedPunct(q, u'.')) && isGluedNumber(q + 1, 2)) {
@@ -556,6 +559,9 @@ private:
             part.partOfDay = wordValue(r + 1, WordKind::PartOfDay);
             q = r + 2;
         }
+        // "at 3" means 15:00; "from 2 to 4" 14:00 to 16:00, when the end stays after the start.
+        part.early = part.adjustable && !start->leadingZero && start->hour <= 6
+            && (!end || (part.endAdjustable && !end->leadingZero && end->hour >= start->hour));
         part.midnight = isWordAt(p, WordKind::Midnight)
             || (isWord(p, WordKind::From) && isWordAt(p + 1, WordKind::Midnight));
         part.endToken = q;
@@ -817,7 +823,8 @@ private:
         int partOfDay = time ? time->partOfDay : 0;
         if (date && date->partOfDay)
             partOfDay = date->partOfDay;
-        if (time && time->adjustable && partOfDay >= Afternoon) {
+        if (time && time->adjustable
+            && (partOfDay >= Afternoon || (partOfDay == 0 && time->early))) {
             const int shift = 12 * 60 * 60;
             if (time->end && time->endAdjustable)
                 time->end = time->end->addSecs(shift);
