@@ -107,6 +107,11 @@ private Q_SLOTS:
         // Not links
         QTest::newRow("e-mail") << u"write to john.doe@example.com"_s << QString();
         QTest::newRow("e-mail with host-like local part") << u"info.com@zoom.us"_s << QString();
+        QTest::newRow("e-mail with a tag") << u"ab.com+news@example.org"_s << QString();
+        QTest::newRow("e-mail with an underscore in the domain")
+            << u"bob@x_y.example.com"_s << QString();
+        QTest::newRow("link after an address")
+            << u"bob@example.com, www.example.org"_s << u"www.example.org|http://www.example.org"_s;
         QTest::newRow("e-mail with path") << u"bob@zoom.us/j/1"_s << QString();
         QTest::newRow("no real tld") << u"file.txtx and foo.bar2"_s << QString();
         QTest::newRow("scheme without real host") << u"https://intranet/x"_s << QString();
@@ -163,6 +168,8 @@ private Q_SLOTS:
         QTest::newRow("schemes without host") << QString(u"http://"_s).repeated(100000) << 0;
         QTest::newRow("open parens") << u"https://a.com/"_s + QString(500000, u'(') << 1;
         QTest::newRow("glued schemes") << QString(u"éhttp://"_s).repeated(100000) << 0;
+        QTest::newRow("long local part")
+            << QString(u"a_"_s).repeated(200000) + u"x.com@b.org"_s << 0;
         QTest::newRow("ats") << QString(u"a@"_s).repeated(200000) << 0;
         QTest::newRow("combining marks") << u"e"_s + QString(500000, QChar(0x0301)) << 0;
         QString surrogates;

@@ -296,6 +296,31 @@ qsizetype scanBody(const char16_t* s, qsizetype start, qsizetype pos, qsizetype 
     return pos;
 }
 
+inline bool isAddressChar(char16_t c)
+{
+    return c == u'.' || c == u'_' || c == u'%' || c == u'+' || c == u'-' || isWordChar(c);
+}
+
+// Whether the host [start, end) is part of an e-mail address: followed by the rest of a local
+// part and an '@', or preceded by an '@' and the start of a domain. Both looks are bounded by
+// the longest local part and domain name, which keeps the scan linear.
+bool touchesAddress(const char16_t* s, qsizetype start, qsizetype end, qsizetype n, qsizetype floor)
+{
+    for (qsizetype p = end; p < n && p - end < 64; ++p) {
+        if (s[p] == u'@')
+            return true;
+        if (!isAddressChar(s[p]))
+            break;
+    }
+    for (qsizetype p = start; p > floor && start - p < 255; --p) {
+        if (s[p - 1] == u'@')
+            return true;
+        if (!isAddressChar(s[p - 1]))
+            break;
+    }
+    return false;
+}
+
 // After a host: an optional port and an optional path, query or fragment.
 qsizetype scanAfterHost(const char16_t* s, qsizetype start, qsizetype pos, qsizetype n)
 {
@@ -483,15 +508,13 @@ template <typename Sink> void LinkDetector::scan(QStringView text, Sink&& sink) 
         // A host written without a scheme. Part of an e-mail address is never a link.
         const Host host = scanHost(s, i, n);
         next = std::max(next, host.end);
-        const bool inAddress = (i > 0 && s[i - 1] == u'@') || (host.end < n && s[host.end] == u'@');
+        const bool inAddress = touchesAddress(s, i, host.end, n, lastEnd);
         if (!inAddress && !host.allNumeric && isRegisteredDomain(s, host)) {
             const qsizetype end = scanAfterHost(s, i, host.end, n);
-            if (!(end < n && s[end] == u'@')) {
-                emit(i, end, true);
-                i = end;
-                lastEnd = i;
-                continue;
-            }
+            emit(i, end, true);
+            i = end;
+            lastEnd = i;
+            continue;
         }
         i = next;
     }
