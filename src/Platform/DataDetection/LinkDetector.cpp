@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 extern const char16_t* const kTopLevelDomains[];
 extern const std::size_t kTopLevelDomainCount;
