@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     Clock::setSource([&reference] { return reference; });
     QString line;
     while (in.readLineInto(&line)) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         const qsizetype tab = line.indexOf(u'\t');
         QJsonObject object;
         if (tab < 0) {

@@ -101,6 +101,12 @@ private Q_SLOTS:
             << u"last wednesday"_s << u"last wednesday"_s << u"2026-02-25T12:00"_s << 0;
         QTest::newRow("weekday with date")
             << u"Friday, March 6"_s << u"Friday, March 6"_s << u"2026-03-06T12:00"_s << 0;
+        QTest::newRow("short with a time")
+            << u"Sat 10am"_s << u"Sat 10am"_s << u"2026-03-07T10:00"_s << 0;
+        QTest::newRow("short with at")
+            << u"Fri at 9"_s << u"Fri at 9"_s << u"2026-03-06T09:00"_s << 0;
+        QTest::newRow("short with a date")
+            << u"Tue., Mar 10"_s << u"Tue., Mar 10"_s << u"2026-03-10T12:00"_s << 0;
         QTest::newRow("lunedì") << u"lunedì"_s << u"lunedì"_s << u"2026-03-09T12:00"_s << 0;
         QTest::newRow("lunedì prossimo")
             << u"lunedì prossimo"_s << u"lunedì prossimo"_s << u"2026-03-09T12:00"_s << 0;
@@ -311,6 +317,8 @@ private Q_SLOTS:
         QTest::newRow("hour out of range") << u"13pm"_s << QString() << QString() << 0;
         QTest::newRow("at a place") << u"at the station"_s << QString() << QString() << 0;
         QTest::newRow("alle as a place") << u"cena alle Terme"_s << QString() << QString() << 0;
+        QTest::newRow("short weekday alone")
+            << u"sun and sea on sat"_s << QString() << QString() << 0;
         QTest::newRow("sei as a verb") << u"sei bravo"_s << QString() << QString() << 0;
         QTest::newRow("marzo alone") << u"a marzo"_s << QString() << QString() << 0;
     }

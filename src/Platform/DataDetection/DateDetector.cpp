@@ -15,6 +15,7 @@ enum class WordKind {
     None,
     Month, // value 1..12
     Weekday, // value 1 (Monday) .. 7
+    ShortWeekday, // "Fri": a weekday only before a date or a time
     DayOffset, // today, tomorrow...: value in days
     DayPart, // value: a PartOfDay, today implied (tonight, stasera)
     Now,
@@ -119,6 +120,21 @@ const WordTable& words()
             for (const char16_t* w : weekdays[d]) {
                 if (w)
                     add({ w }, WordKind::Weekday, d + 1);
+            }
+        }
+        const char16_t* shortWeekdays[7][3] = {
+            { u"mon", nullptr, nullptr },
+            { u"tue", u"tues", nullptr },
+            { u"wed", nullptr, nullptr },
+            { u"thu", u"thur", u"thurs" },
+            { u"fri", nullptr, nullptr },
+            { u"sat", nullptr, nullptr },
+            { u"sun", nullptr, nullptr },
+        };
+        for (int d = 0; d < 7; ++d) {
+            for (const char16_t* w : shortWeekdays[d]) {
+                if (w)
+                    add({ w }, WordKind::ShortWeekday, d + 1);
             }
         }
         add({ u"today", u"oggi" }, WordKind::DayOffset, 0);
@@ -778,6 +794,23 @@ private:
             part.partOfDay = wordValue(q + 1, WordKind::PartOfDay);
             part.endToken = q + 2;
             return part;
+        } else if (isWord(q, WordKind::ShortWeekday)) {
+            // "Fri, Mar 6", "Sat 10am", "Sun at 9"; never the word alone ("sun", "sat").
+            part.kind = DateKind::Weekday;
+            part.weekday = wordValue(q, WordKind::ShortWeekday);
+            ++q;
+            if (isGluedPunct(q, u'.'))
+                ++q;
+            qsizetype r = q;
+            if (isPunct(r, u','))
+                ++r;
+            if (auto explicitDate = parseCalendarDate(r))
+                return explicitDate;
+            if (auto numeric = parseNumericDate(r))
+                return numeric;
+            const bool at = isWord(r, WordKind::At);
+            if (!parseTime(at ? r + 1 : r, at))
+                return std::nullopt;
         } else if (isWord(q, WordKind::Weekday)) {
             part.kind = DateKind::Weekday;
             part.weekday = wordValue(q, WordKind::Weekday);
