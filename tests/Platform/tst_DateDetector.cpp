@@ -107,6 +107,8 @@ private Q_SLOTS:
             << u"Fri at 9"_s << u"Fri at 9"_s << u"2026-03-06T09:00"_s << 0;
         QTest::newRow("short with a date")
             << u"Tue., Mar 10"_s << u"Tue., Mar 10"_s << u"2026-03-10T12:00"_s << 0;
+        QTest::newRow("ven alle 18")
+            << u"ven alle 18"_s << u"ven alle 18"_s << u"2026-03-06T18:00"_s << 0;
         QTest::newRow("lunedì") << u"lunedì"_s << u"lunedì"_s << u"2026-03-09T12:00"_s << 0;
         QTest::newRow("lunedì prossimo")
             << u"lunedì prossimo"_s << u"lunedì prossimo"_s << u"2026-03-09T12:00"_s << 0;

@@ -122,14 +122,15 @@ const WordTable& words()
                     add({ w }, WordKind::Weekday, d + 1);
             }
         }
-        const char16_t* shortWeekdays[7][3] = {
-            { u"mon", nullptr, nullptr },
-            { u"tue", u"tues", nullptr },
-            { u"wed", nullptr, nullptr },
-            { u"thu", u"thur", u"thurs" },
-            { u"fri", nullptr, nullptr },
-            { u"sat", nullptr, nullptr },
-            { u"sun", nullptr, nullptr },
+        // Italian "mar" is left out: it is March's short name too.
+        const char16_t* shortWeekdays[7][4] = {
+            { u"mon", u"lun", nullptr, nullptr },
+            { u"tue", u"tues", nullptr, nullptr },
+            { u"wed", u"mer", nullptr, nullptr },
+            { u"thu", u"thur", u"thurs", u"gio" },
+            { u"fri", u"ven", nullptr, nullptr },
+            { u"sat", u"sab", nullptr, nullptr },
+            { u"sun", u"dom", nullptr, nullptr },
         };
         for (int d = 0; d < 7; ++d) {
             for (const char16_t* w : shortWeekdays[d]) {
