@@ -29,7 +29,11 @@ EventStoreService::EventStoreService(const QString& rootPath)
 {
 }
 
-EventStoreService::~EventStoreService() = default;
+EventStoreService::~EventStoreService()
+{
+    // Jobs still queued use the store: let them end before it goes.
+    m_worker.pool()->waitForDone();
+}
 
 QCoro::Task<bool> EventStoreService::requestAccess()
 {

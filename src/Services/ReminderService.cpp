@@ -34,7 +34,11 @@ ReminderService::ReminderService(const QString& rootPath)
 {
 }
 
-ReminderService::~ReminderService() = default;
+ReminderService::~ReminderService()
+{
+    // Jobs still queued use the store: let them end before it goes.
+    m_worker.pool()->waitForDone();
+}
 
 QCoro::Task<bool> ReminderService::requestAccess()
 {
