@@ -322,7 +322,8 @@ void EKEventStoreTest::participantsAndCurrentUser()
     EKEventStore other(fixture.root());
     QVERIFY(other.requestFullAccessToEvents());
     const EKEventPtr again = byTitle(query(other, rome(2025, 3, 14), rome(2025, 3, 15)), u"Invitation"_s);
-    for (const EKParticipant& p : *again->attendees())
+    const QList<EKParticipant> againAttendees = *again->attendees();
+    for (const EKParticipant& p : againAttendees)
         QVERIFY(!p.isCurrentUser);
 }
 
