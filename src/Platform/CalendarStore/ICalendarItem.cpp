@@ -337,6 +337,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
             offset += allDay ? double(event.durationDays) * 86400 : double(event.durationSeconds);
         f.alarms << EKAlarm::alarmWithRelativeOffset(offset);
     }
+    event.computeKeys();
     return event;
 }
 
@@ -884,11 +885,11 @@ ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
     return t;
 }
 
-qint64 ParsedEvent::endKey() const
+void ParsedEvent::computeKeys()
 {
-    if (start.isDate())
-        return startKey() + qint64(durationDays) * 86400;
-    return startKey() + durationSeconds;
+    cachedStartKey = keyOf(start);
+    cachedEndKey = cachedStartKey + (start.isDate() ? qint64(durationDays) * 86400 : durationSeconds);
+    cachedRecurrenceKey = recurrenceId ? keyOf(*recurrenceId) : 0;
 }
 
 QString itemIdentifier(const QString& calendarIdentifier, const QString& uid)
