@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <stdio.h>
 
 namespace {
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     out.write(text);
     out.close();
     timer.restart();
-    QFile::rename(path + QStringLiteral(".tmp"), path);
+    ::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(), QFile::encodeName(path).constData());
     while (signals_ == 0 && timer.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double signalMs = ms(timer.nsecsElapsed());
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < generated.eventFolders.size(); ++i)
         config += QStringLiteral("[[c%1]]\npath = %2\ntype = calendar\n").arg(i).arg(generated.eventFolders.at(i));
     config += QStringLiteral("[locale]\nlocal_timezone = Europe/Rome\ndefault_timezone = Europe/Rome\n"
+                             "dateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\ntimeformat = %H:%M\n"
+                             "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
                              "[sqlite]\npath = %1/khal.db\n").arg(dir.path());
     QFile configFile(dir.path() + QStringLiteral("/khal.conf"));
     configFile.open(QIODevice::WriteOnly);
@@ -136,6 +139,8 @@ int main(int argc, char** argv)
                               QStringLiteral("2025-06-01"), QStringLiteral("42d") });
         process.waitForFinished(600000);
         const int lines = int(process.readAllStandardOutput().count('\n'));
+        if (lines == 0)
+            std::printf("khal: %s\n", process.readAllStandardError().left(400).constData());
         std::printf("khal list, same six weeks (%s): %.0f ms (%d lines)\n", label, ms(timer.nsecsElapsed()), lines);
     }
     return 0;
