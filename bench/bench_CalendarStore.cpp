@@ -72,9 +72,10 @@ int main(int argc, char** argv)
     store.eventsMatchingPredicate(store.predicateForEvents(yearBack, yearAhead, std::nullopt));
     timer.restart();
     int twoYearCount = 0;
-    for (int i = 0; i < 10; ++i)
+    const int twoYearRounds = qEnvironmentVariableIntValue("MIRELO_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("MIRELO_BENCH_ROUNDS") : 10;
+    for (int i = 0; i < twoYearRounds; ++i)
         twoYearCount = int(store.eventsMatchingPredicate(store.predicateForEvents(yearBack, yearAhead, std::nullopt)).size());
-    std::printf("two-year query: %.2f ms (%d events)  goal < 20 ms\n", ms(timer.nsecsElapsed()) / 10, twoYearCount);
+    std::printf("two-year query: %.2f ms (%d events)  goal < 20 ms\n", ms(timer.nsecsElapsed()) / twoYearRounds, twoYearCount);
 
     store.requestFullAccessToReminders();
     timer.restart();
@@ -116,7 +117,10 @@ int main(int argc, char** argv)
     std::printf("one file changed by another program: %d change signal(s), first after %.0f ms; next query %.2f ms re-parsed %d file(s)\n",
                 signals_, signalMs, ms(timer.nsecsElapsed()), store.parsedFileCount() - parsedBefore);
 
-    const QString khal = QStandardPaths::findExecutable(QStringLiteral("khal"));
+    // MIRELO_BENCH_NO_KHAL=1 leaves out the reference figure (for profiling the store alone).
+    const QString khal = qEnvironmentVariableIsSet("MIRELO_BENCH_NO_KHAL")
+        ? QString()
+        : QStandardPaths::findExecutable(QStringLiteral("khal"));
     if (khal.isEmpty()) {
         std::printf("khal: not installed\n");
         return 0;

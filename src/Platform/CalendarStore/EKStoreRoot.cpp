@@ -133,7 +133,7 @@ QString addressOf(const QUrl& url)
 
 qint64 wallKey(const QDateTime& instant)
 {
-    const QDateTime local = instant.toLocalTime();
+    const QDateTime local = instant.toTimeZone(readerZone());
     return QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch();
 }
 
@@ -773,20 +773,21 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     event->setAllDay(allDay);
     QDateTime startDate;
     QDateTime endDate;
-    auto wallToLocal = [](qint64 wall) {
+    const QTimeZone zone = readerZone();
+    auto wallToLocal = [&zone](qint64 wall) {
         const QDateTime at = QDateTime::fromSecsSinceEpoch(wall, QTimeZone::utc());
-        return QDateTime(at.date(), at.time());
+        return QDateTime(at.date(), at.time(), zone);
     };
     if (allDay) {
         const QDate day = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc()).date();
-        startDate = QDateTime(day, QTime(0, 0));
-        endDate = QDateTime(day.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59));
+        startDate = QDateTime(day, QTime(0, 0), zone);
+        endDate = QDateTime(day.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59), zone);
     } else if (isWallKind(start.kind)) {
         startDate = wallToLocal(key);
         endDate = wallToLocal(key + item.durationSeconds);
     } else {
-        startDate = QDateTime::fromSecsSinceEpoch(key);
-        endDate = QDateTime::fromSecsSinceEpoch(key + item.durationSeconds);
+        startDate = QDateTime::fromSecsSinceEpoch(key, zone);
+        endDate = QDateTime::fromSecsSinceEpoch(key + item.durationSeconds, zone);
     }
     event->setStartDate(startDate);
     event->setEndDate(endDate);
@@ -810,7 +811,7 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
         if (!item.recurrenceId)
             event->setOccurrenceDate(startDate);
         else
-            event->setOccurrenceDate(item.recurrenceId->isDate() ? QDateTime(item.recurrenceId->date, QTime(0, 0))
+            event->setOccurrenceDate(item.recurrenceId->isDate() ? QDateTime(item.recurrenceId->date, QTime(0, 0), zone)
                                                                  : item.recurrenceId->toDateTime());
     }
     data->readStart = startDate;

@@ -843,12 +843,28 @@ QDateTime ItemTime::toDateTime() const
 {
     switch (kind) {
     case TimeKind::Utc:
-        return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
+        return QDateTime(date, time, QTimeZone::utc()).toTimeZone(readerZone());
     case TimeKind::Zoned:
-        return QDateTime(date, time, zone).toLocalTime();
+        return QDateTime(date, time, zone).toTimeZone(readerZone());
     default:
-        return QDateTime(date, time);
+        return QDateTime(date, time, readerZone());
     }
+}
+
+QTimeZone readerZone()
+{
+    static QMutex mutex;
+    static QByteArray tz = "\x01";
+    static QTimeZone zone;
+    const QByteArray current = qgetenv("TZ");
+    QMutexLocker locker(&mutex);
+    if (current != tz || !zone.isValid()) {
+        tz = current;
+        zone = QTimeZone::systemTimeZone();
+        if (!zone.isValid())
+            zone = QTimeZone::utc();
+    }
+    return zone;
 }
 
 bool isWallKind(TimeKind kind)
