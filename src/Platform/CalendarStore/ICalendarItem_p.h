@@ -25,6 +25,10 @@ QByteArray contentHash(const QByteArray& bytes);
 // The zone a TZID names: an IANA name (libical's prefixes stripped) or a Windows name.
 // Resolved once per TZID for the process.
 std::optional<QTimeZone> resolveZone(const QString& tzid, QString* ianaName);
+// The reader's zone. Dates handed out carry it rather than Qt's local time, whose every
+// conversion asks the C library (and the disk) for the zone again.
+QTimeZone readerZone();
+
 // The IANA name of the reader's zone, or empty when it has none that other programs know.
 QString systemZoneId();
 
