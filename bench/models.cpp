@@ -4,6 +4,7 @@
 #include "StoreGenerator.h"
 
 #include "Extensions/Calendar.h"
+#include "Platform/CalendarStore/EKEventStore.h"
 #include "Services/EventStoreService.h"
 #include "Services/MeetingURLDetector.h"
 #include "Services/ReminderService.h"
@@ -113,6 +114,12 @@ int main(int argc, char** argv)
     const QDateTime yearAfter = calendar.addingYears(now, 1);
     const double twoYears
         = median(11, [&] { wait(eventStore.fetchEvents(yearBefore, yearAfter, std::nullopt)); });
+    EKEventStore direct(generated.root);
+    direct.requestFullAccessToEvents();
+    const double directTwoYears = median(11, [&] {
+        direct.eventsMatchingPredicate(
+            direct.predicateForEvents(yearBefore, yearAfter, std::nullopt));
+    });
     const QList<EKEventPtr> span
         = wait(eventStore.fetchEvents(yearBefore, yearAfter, std::nullopt));
     const QLocale locale;
@@ -137,6 +144,8 @@ int main(int argc, char** argv)
         "two-year search for \"retro\" (%lld results in %lld occurrences): %.2f ms, of which "
         "the store query %.2f ms and the main thread %.2f ms\n",
         qlonglong(found), qlonglong(span.size()), searching, twoYears, matching);
+    std::printf("the same two-year query on a connection of its own, on this thread: %.2f ms\n",
+        directTwoYears);
     std::printf("reminder load (%lld reminders): %.2f ms\n",
         qlonglong(reminders.reminders().size()), reminderLoad);
     return 0;
