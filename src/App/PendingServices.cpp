@@ -15,9 +15,6 @@ QCoro::Task<bool> ReminderService::requestAccess() { co_return false; }
 ReminderService::ReminderService(const QString&) : m_worker(QStringLiteral("ReminderService")) {}
 ReminderService::ReminderService() : m_worker(QStringLiteral("ReminderService")) {}
 ReminderService::~ReminderService() = default;
-QCoro::Task<bool> NotificationService::requestPermission() { co_return false; }
-void NotificationService::registerCategories() {}
-void NotificationService::scheduleUpcomingMeetingNotifications(const QList<CalendarEvent>&, qint64) {}
 QHash<QString, QList<QColor>> EventsViewModel::eventColorsByDay() const { return {}; }
 QCoro::Task<> EventsViewModel::fetchEvents(QDateTime, QDateTime, QSet<QString>, bool) { co_return; }
 void CalendarViewModel::generateMonth(QDateTime, QDateTime, const QHash<QString, QList<QColor>>&, bool) {}
