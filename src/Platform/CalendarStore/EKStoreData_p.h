@@ -63,9 +63,14 @@ struct ParsedEvent
     qint64 durationSeconds = 0;
     int durationDays = 0;
     std::optional<ItemTime> recurrenceId;
+    // Computed once when the file is read.
+    qint64 cachedStartKey = 0;
+    qint64 cachedEndKey = 0;
+    qint64 cachedRecurrenceKey = 0;
 
-    qint64 startKey() const { return keyOf(start); }
-    qint64 endKey() const;
+    qint64 startKey() const { return cachedStartKey; }
+    qint64 endKey() const { return cachedEndKey; }
+    void computeKeys();
 };
 
 // Every component of one UID in a file: the master and its overrides.
@@ -133,7 +138,8 @@ struct EKItemStoreData
     bool isOverride = false;
     bool isFirstOccurrence = true;
     CalendarStore::ItemTime seriesStart;
-    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id
+    std::optional<qint64> occurrenceKey;
+    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id, made when written
     QDateTime readStart;
     QDateTime readEnd;
     bool readAllDay = false;

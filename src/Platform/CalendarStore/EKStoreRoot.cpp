@@ -718,6 +718,13 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
 
 namespace {
 
+// The occurrence's recurrence id in the series' own kind and zone, made only when written.
+void materialiseOccurrence(EKItemStoreData& data)
+{
+    if (!data.occurrence && data.occurrenceKey)
+        data.occurrence = timeOfKey(*data.occurrenceKey, data.seriesStart);
+}
+
 bool isShown(const EKCalendarPtr& calendar)
 {
     return calendar && !calendar->calendarIdentifier().isEmpty();
@@ -758,21 +765,28 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     event->setAlarms(f.alarms);
     event->setCalendar(collection.eventCalendar);
 
-    ItemTime start = item.start;
-    if (occurrenceKey && !item.recurrenceId)
-        start = timeOfKey(*occurrenceKey, item.start);
-    event->setAllDay(start.isDate());
+    // Times straight from the occurrence key: a key is epoch seconds, or wall seconds of the
+    // reader's zone for dates and floating times.
+    const ItemTime& start = item.start;
+    const qint64 key = (occurrenceKey && !item.recurrenceId) ? *occurrenceKey : item.startKey();
+    const bool allDay = start.isDate();
+    event->setAllDay(allDay);
     QDateTime startDate;
     QDateTime endDate;
-    if (start.isDate()) {
-        startDate = QDateTime(start.date, QTime(0, 0));
-        endDate = QDateTime(start.date.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59));
+    auto wallToLocal = [](qint64 wall) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(wall, QTimeZone::utc());
+        return QDateTime(at.date(), at.time());
+    };
+    if (allDay) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc()).date();
+        startDate = QDateTime(day, QTime(0, 0));
+        endDate = QDateTime(day.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59));
+    } else if (isWallKind(start.kind)) {
+        startDate = wallToLocal(key);
+        endDate = wallToLocal(key + item.durationSeconds);
     } else {
-        startDate = start.toDateTime();
-        if (isWallKind(start.kind))
-            endDate = timeOfKey(keyOf(start) + item.durationSeconds, start).toDateTime();
-        else
-            endDate = startDate.addSecs(item.durationSeconds);
+        startDate = QDateTime::fromSecsSinceEpoch(key);
+        endDate = QDateTime::fromSecsSinceEpoch(key + item.durationSeconds);
     }
     event->setStartDate(startDate);
     event->setEndDate(endDate);
@@ -787,17 +801,21 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     if (series.master)
         data->seriesStart = series.master->start;
     if (data->isRepeating) {
-        ItemTime occurrence = item.recurrenceId ? *item.recurrenceId : start;
-        data->occurrence = occurrence;
-        const qint64 key = keyOf(occurrence);
-        const qint64 first = series.occurrences.empty() ? keyOf(series.master->start) : series.occurrences.front();
-        data->isFirstOccurrence = key <= first;
-        event->setOccurrenceDate(occurrence.isDate() ? QDateTime(occurrence.date, QTime(0, 0))
-                                                     : occurrence.toDateTime());
+        const qint64 occurrence = item.recurrenceId ? item.cachedRecurrenceKey : key;
+        data->occurrenceKey = occurrence;
+        if (item.recurrenceId)
+            data->occurrence = *item.recurrenceId;
+        const qint64 first = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
+        data->isFirstOccurrence = occurrence <= first;
+        if (!item.recurrenceId)
+            event->setOccurrenceDate(startDate);
+        else
+            event->setOccurrenceDate(item.recurrenceId->isDate() ? QDateTime(item.recurrenceId->date, QTime(0, 0))
+                                                                 : item.recurrenceId->toDateTime());
     }
     data->readStart = startDate;
     data->readEnd = endDate;
-    data->readAllDay = start.isDate();
+    data->readAllDay = allDay;
     data->readFields = f;
     data->readFields.rules = master.fields.rules;
     event->setStoreData(data);
@@ -847,7 +865,7 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 const qint64 duration = master.endKey() - master.startKey();
                 QSet<qint64> overridden;
                 for (const ParsedEvent& o : std::as_const(series.overrides))
-                    overridden.insert(keyOf(*o.recurrenceId));
+                    overridden.insert(o.cachedRecurrenceKey);
                 auto it = std::lower_bound(series.occurrences.begin(), series.occurrences.end(), lo - duration);
                 int given = 0;
                 for (; it != series.occurrences.end() && *it < hi; ++it) {
@@ -975,10 +993,10 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
                                                       : makeEvent(account, collection, *file, series, series.overrides.first(), std::nullopt);
                 if (!series.isRepeating())
                     return makeEvent(account, collection, *file, series, *series.master, std::nullopt);
-                expandSeries(series, keyOf(series.master->start) + 1, file->path);
-                const qint64 first = series.occurrences.empty() ? keyOf(series.master->start) : series.occurrences.front();
+                expandSeries(series, series.master->startKey() + 1, file->path);
+                const qint64 first = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
                 for (const ParsedEvent& o : std::as_const(series.overrides)) {
-                    if (keyOf(*o.recurrenceId) == first)
+                    if (o.cachedRecurrenceKey == first)
                         return makeEvent(account, collection, *file, series, o, std::nullopt);
                 }
                 return makeEvent(account, collection, *file, series, *series.master, first);
@@ -1095,7 +1113,11 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     Collection* target = findCollection(calendar->calendarIdentifier(), EKEntityType::Event, &account);
     if (!target)
         fail("store.error.noCalendar");
-    const std::shared_ptr<EKItemStoreData> data = event->storeData();
+    std::shared_ptr<EKItemStoreData> data = event->storeData();
+    if (data) {
+        data = std::make_shared<EKItemStoreData>(*data);
+        materialiseOccurrence(*data);
+    }
     QByteArray existing;
     Collection* source = target;
     if (data) {
@@ -1143,14 +1165,14 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 EKEventPtr fresh;
                 if (occurrenceKey) {
                     for (const ParsedEvent& o : std::as_const(series.overrides)) {
-                        if (keyOf(*o.recurrenceId) == *occurrenceKey)
+                        if (o.cachedRecurrenceKey == *occurrenceKey)
                             fresh = makeEvent(acc, collection, *file, series, o, std::nullopt);
                     }
                 }
                 if (!fresh && series.master) {
-                    expandSeries(series, keyOf(series.master->start) + 1, file->path);
+                    expandSeries(series, series.master->startKey() + 1, file->path);
                     fresh = makeEvent(acc, collection, *file, series, *series.master,
-                                      series.isRepeating() ? std::optional<qint64>(keyOf(series.master->start))
+                                      series.isRepeating() ? std::optional<qint64>(series.master->startKey())
                                                            : std::nullopt);
                 }
                 if (!fresh)
@@ -1187,7 +1209,8 @@ void EKStoreRoot::removeEvent(const EKEventPtr& event, EKSpan span)
     if (!m_eventAccess)
         fail("store.error.noAccess");
     refreshLocked();
-    const EKItemStoreData& data = *event->storeData();
+    EKItemStoreData data = *event->storeData();
+    materialiseOccurrence(data);
     Collection* source = findCollection(data.calendarIdentifier, EKEntityType::Event, nullptr);
     if (!source)
         fail("store.error.notFound");

@@ -163,6 +163,10 @@ EKParticipantStatus participantStatus(icalproperty* attendee)
     icalparameter* parameter = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
     if (!parameter)
         return EKParticipantStatus::Unknown;
+    // Read from the text: libical does not know every value by its enum.
+    const QByteArray value = QByteArray(icalparameter_get_xvalue(parameter) ? icalparameter_get_xvalue(parameter) : "").toUpper();
+    if (value == "IN-PROCESS")
+        return EKParticipantStatus::InProcess;
     switch (icalparameter_get_partstat(parameter)) {
     case ICAL_PARTSTAT_NEEDSACTION:
         return EKParticipantStatus::Pending;
@@ -333,6 +337,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
             offset += allDay ? double(event.durationDays) * 86400 : double(event.durationSeconds);
         f.alarms << EKAlarm::alarmWithRelativeOffset(offset);
     }
+    event.computeKeys();
     return event;
 }
 
@@ -880,11 +885,11 @@ ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
     return t;
 }
 
-qint64 ParsedEvent::endKey() const
+void ParsedEvent::computeKeys()
 {
-    if (start.isDate())
-        return startKey() + qint64(durationDays) * 86400;
-    return startKey() + durationSeconds;
+    cachedStartKey = keyOf(start);
+    cachedEndKey = cachedStartKey + (start.isDate() ? qint64(durationDays) * 86400 : durationSeconds);
+    cachedRecurrenceKey = recurrenceId ? keyOf(*recurrenceId) : 0;
 }
 
 QString itemIdentifier(const QString& calendarIdentifier, const QString& uid)
