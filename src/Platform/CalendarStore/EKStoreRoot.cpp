@@ -817,8 +817,8 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     data->readStart = startDate;
     data->readEnd = endDate;
     data->readAllDay = allDay;
-    data->readFields = f;
-    data->readFields.rules = master.fields.rules;
+    data->readFields = std::shared_ptr<const EventFields>(file.parsed, &f);
+    data->readRules = master.fields.rules;
     event->setStoreData(data);
     return event;
 }
@@ -864,13 +864,17 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 const qint64 hi = wall ? wallTo : to;
                 expandSeries(series, hi, file->path);
                 const qint64 duration = master.endKey() - master.startKey();
-                QSet<qint64> overridden;
-                for (const ParsedEvent& o : std::as_const(series.overrides))
-                    overridden.insert(o.cachedRecurrenceKey);
+                auto overridden = [&series](qint64 key) {
+                    for (const ParsedEvent& o : std::as_const(series.overrides)) {
+                        if (o.cachedRecurrenceKey == key)
+                            return true;
+                    }
+                    return false;
+                };
                 auto it = std::lower_bound(series.occurrences.begin(), series.occurrences.end(), lo - duration);
                 int given = 0;
                 for (; it != series.occurrences.end() && *it < hi; ++it) {
-                    if (overridden.contains(*it) || !overlaps(*it, *it + duration, lo, hi))
+                    if (overridden(*it) || !overlaps(*it, *it + duration, lo, hi))
                         continue;
                     if (++given > kMaxOccurrencesPerQuery) {
                         qCWarning(lcCalendarStore, "Repeating event in %s gives more than %d occurrences; the rest is left out",
@@ -1186,12 +1190,14 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 adopted->readStart = event->startDate();
                 adopted->readEnd = event->endDate();
                 adopted->readAllDay = event->isAllDay();
-                adopted->readFields.title = event->title();
-                adopted->readFields.location = event->location();
-                adopted->readFields.notes = event->notes();
-                adopted->readFields.url = event->URL();
-                adopted->readFields.alarms = event->alarms();
-                adopted->readFields.rules = fresh->recurrenceRules();
+                auto fields = std::make_shared<EventFields>(*adopted->readFields);
+                fields->title = event->title();
+                fields->location = event->location();
+                fields->notes = event->notes();
+                fields->url = event->URL();
+                fields->alarms = event->alarms();
+                adopted->readFields = fields;
+                adopted->readRules = fresh->recurrenceRules();
                 if (occurrenceKey)
                     adopted->occurrence = data->occurrence;
                 event->setRecurrenceRules(fresh->recurrenceRules());

@@ -736,7 +736,7 @@ void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEven
                  const EKItemStoreData* data, bool forceTimes, const ItemTime& zonePattern)
 {
     const EventFields empty;
-    const EventFields& read = data ? data->readFields : empty;
+    const EventFields& read = data && data->readFields ? *data->readFields : empty;
     const bool isNew = !data;
     if (isNew || event.title() != read.title)
         setText(component, ICAL_SUMMARY_PROPERTY, event.title());
@@ -1187,7 +1187,7 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
     if (!item.calendar)
         throw WriteRefused { "store.error.notFound" };
     const ItemTime pattern = data->seriesStart;
-    const bool rulesChanged = !sameRules(event.recurrenceRules(), data->readFields.rules);
+    const bool rulesChanged = !sameRules(event.recurrenceRules(), data->readRules);
 
     if (data->isRepeating && data->occurrence && span == EKSpan::ThisEvent) {
         // One occurrence: its override, made from the master when there is none yet.
@@ -1406,7 +1406,7 @@ QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& re
         icalcomponent_add_component(calendar, todo);
     }
     const ParsedTodo empty;
-    const ParsedTodo& read = data ? data->readTodo : empty;
+    const ParsedTodo& read = data && data->readTodo ? *data->readTodo : empty;
     const bool isNew = !data;
     if (isNew || reminder.title() != read.title)
         setText(todo, ICAL_SUMMARY_PROPERTY, reminder.title());
