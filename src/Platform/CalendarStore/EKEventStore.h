@@ -12,7 +12,8 @@
 // The name under which the store posts its change notification on the default
 // NotificationCenter: once per write of any connection of the process, and once per burst of
 // changes that other programs make to the store's folders.
-inline const QString EKEventStoreChangedNotification = QStringLiteral("EKEventStoreChangedNotification");
+inline const QString EKEventStoreChangedNotification
+    = QStringLiteral("EKEventStoreChangedNotification");
 
 // A query for events overlapping [startDate, endDate) in the calendars (none: all).
 struct EKEventPredicate
@@ -54,11 +55,12 @@ public:
     bool requestFullAccessToReminders();
 
     EKEventPredicate predicateForEvents(const QDateTime& startDate, const QDateTime& endDate,
-                                        const std::optional<QList<EKCalendarPtr>>& calendars) const;
+        const std::optional<QList<EKCalendarPtr>>& calendars) const;
     // Every event and occurrence overlapping the predicate's range, in no promised order.
     QList<EKEventPtr> eventsMatchingPredicate(const EKEventPredicate& predicate);
 
-    EKReminderPredicate predicateForReminders(const std::optional<QList<EKCalendarPtr>>& calendars) const;
+    EKReminderPredicate predicateForReminders(
+        const std::optional<QList<EKCalendarPtr>>& calendars) const;
     QList<EKReminderPtr> remindersMatchingPredicate(const EKReminderPredicate& predicate);
 
     QList<EKCalendarPtr> calendarsForEntityType(EKEntityType type);
