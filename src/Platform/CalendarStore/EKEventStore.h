@@ -35,6 +35,13 @@ class EKStoreRoot;
 // root/<account>/<collection>/<item>.ics. Connections of one process over the same root share
 // one cache. A connection is used by one thread at a time (its service's worker). Failures are
 // thrown as LocalizedError.
+//
+// A collection is an event calendar, a reminder list or both: its "components" file (VEVENT,
+// VTODO or both) decides; without one, its items do (events, todos, or both when it holds
+// both); an empty folder without one is a calendar. The attendee who is the current user is
+// the one whose address is listed in the account's "addresses" file (one per line).
+// Identifiers are digests of folder names and UIDs: stable, and never turned into a path.
+// Saves and removals act on the occurrence the event object stands for.
 class EKEventStore
 {
 public:

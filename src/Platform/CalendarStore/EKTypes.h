@@ -147,6 +147,9 @@ public:
     // Shared by all occurrences of a repeating event; absent until the event is saved.
     std::optional<QString> eventIdentifier() const { return m_identifier; }
     std::optional<QString> title() const { return m_title; }
+    // Instants in the reader's time zone. An all-day event runs from 00:00 of its first day to
+    // 23:59:59 of its last day; on save, an end at exactly 00:00 of a later day ends the event
+    // on the day before, any other end on its own day.
     QDateTime startDate() const { return m_startDate; }
     QDateTime endDate() const { return m_endDate; }
     bool isAllDay() const { return m_isAllDay; }
