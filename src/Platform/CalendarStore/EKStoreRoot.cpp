@@ -900,8 +900,9 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                     if (++given > kMaxOccurrencesPerQuery) {
                         if (!series.queryCapLogged)
                             qCWarning(lcCalendarStore,
-                                      "Repeating event in %s gives more than %d occurrences; the rest is left out",
-                                      qUtf8Printable(file->path), kMaxOccurrencesPerQuery);
+                                "Repeating event in %s gives more than %d occurrences; the rest is "
+                                "left out",
+                                qUtf8Printable(file->path), kMaxOccurrencesPerQuery);
                         series.queryCapLogged = true;
                         break;
                     }

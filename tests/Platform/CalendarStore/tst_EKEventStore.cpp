@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void reminderToggleAndRemove();
     void moveToAnotherCalendar();
 
+    void connectionsOnTwoThreads();
     void ownWritesNotifyOnce();
     void otherProgramsNotifyOncePerBurst();
 
@@ -672,6 +674,40 @@ void EKEventStoreTest::moveToAnotherCalendar()
         rome(2025, 3, 12), rome(2025, 3, 13), QList<EKCalendarPtr> { mixed }));
     QVERIFY(byTitle(inMixed, u"UTC lunch"_s));
     QCOMPARE(lunch->calendar()->calendarIdentifier(), mixed->calendarIdentifier());
+}
+
+void EKEventStoreTest::connectionsOnTwoThreads()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore events(fixture.root());
+    EKEventStore reminders(fixture.root());
+    QVERIFY(events.requestFullAccessToEvents());
+    QVERIFY(reminders.requestFullAccessToReminders());
+    // The event service's and the reminder service's workers use one shared cache at once.
+    QFuture<int> reading = QtConcurrent::run([&] {
+        int seen = 0;
+        for (int i = 0; i < 200; ++i)
+            seen += int(query(events, rome(2025, 3, 1), rome(2025, 4, 1)).size());
+        return seen;
+    });
+    QFuture<int> writing = QtConcurrent::run([&] {
+        int toggles = 0;
+        for (int i = 0; i < 40; ++i) {
+            for (const auto& r : reminders.remindersMatchingPredicate(
+                     reminders.predicateForReminders(std::nullopt))) {
+                if (r->title() == u"Buy milk"_s) {
+                    r->setCompleted(!r->isCompleted());
+                    reminders.saveReminder(r);
+                    ++toggles;
+                }
+            }
+        }
+        return toggles;
+    });
+    QCOMPARE(writing.result(), 40);
+    QVERIFY(reading.result() > 0);
+    QVERIFY(!StoreFixture::read(fixture.root() + u"/Work/tasks/todo-open.ics"_s)
+                 .contains("STATUS:COMPLETED"));
 }
 
 void EKEventStoreTest::ownWritesNotifyOnce()
