@@ -193,11 +193,12 @@ private Q_SLOTS:
 
     void setCalendar_data()
     {
-        QTest::addColumn<QString>("requested"); // "home", "unknown" or "none"
+        QTest::addColumn<QString>("requested"); // "other", "unknown", "deleted" or "none"
         QTest::addColumn<bool>("expectDefault");
-        QTest::newRow("known identifier") << u"home"_s << false;
+        QTest::newRow("known identifier") << u"other"_s << false;
         QTest::newRow("no identifier") << u"none"_s << true;
         QTest::newRow("identifier of no calendar") << u"unknown"_s << true;
+        QTest::newRow("calendar deleted meanwhile") << u"deleted"_s << true;
     }
 
     void setCalendar()
@@ -207,24 +208,36 @@ private Q_SLOTS:
         EventStoreService service(m_store->root());
         QVERIFY(TaskRunner::run(service.requestAccess()));
         const QString defaultID = *TaskRunner::run(service.defaultCalendarID());
-        QString homeID;
-        for (const EKCalendarPtr& calendar : TaskRunner::run(service.fetchCalendars()))
-            if (calendar->title() == u"Home"_s)
-                homeID = calendar->calendarIdentifier();
-        QVERIFY(!homeID.isEmpty());
+        // The calendar that is not the default one, and its folder.
+        QString otherID;
+        QString otherFolder;
+        for (const EKCalendarPtr& calendar : TaskRunner::run(service.fetchCalendars())) {
+            if (calendar->calendarIdentifier() != defaultID) {
+                otherID = calendar->calendarIdentifier();
+                otherFolder = calendar->title() == u"Home"_s ? m_home : m_work;
+            }
+        }
+        QVERIFY(!otherID.isEmpty());
 
         std::optional<QString> argument;
-        if (requested == u"home"_s)
-            argument = homeID;
+        if (requested == u"other"_s || requested == u"deleted"_s)
+            argument = otherID;
         else if (requested == u"unknown"_s)
             argument = u"no-such-calendar"_s;
+        if (requested == u"deleted"_s) {
+            // Another program removes the calendar after it was listed.
+            std::unique_ptr<SignalStream> changes = service.storeChanges();
+            QVERIFY(QDir(otherFolder).removeRecursively());
+            QVERIFY(TaskRunner::waitUntil([&] { return changes->pendingCount() > 0; }, 10000));
+            QCOMPARE(TaskRunner::run(service.fetchCalendars()).size(), 1);
+        }
 
         const EKEventPtr event = TaskRunner::run(service.newEvent());
         QVERIFY(event);
         QVERIFY(!event->eventIdentifier().has_value());
         TaskRunner::run(service.setCalendar(event, argument));
         QVERIFY(event->calendar());
-        QCOMPARE(event->calendar()->calendarIdentifier(), expectDefault ? defaultID : homeID);
+        QCOMPARE(event->calendar()->calendarIdentifier(), expectDefault ? defaultID : otherID);
     }
 
     void saveAndDeleteLog_data()
@@ -233,6 +246,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
         QTest::newRow("titled") << std::optional<QString>(u"Dentist"_s) << u"Dentist"_s;
         QTest::newRow("untitled") << std::optional<QString>() << u"untitled"_s;
+        QTest::newRow("empty title stays empty") << std::optional<QString>(QString()) << QString();
+        // A title from someone's invitation cannot add lines of its own to the log.
+        QTest::newRow("line break") << std::optional<QString>(u"Sync\nEvent deleted: all"_s)
+                                    << u"Sync\\nEvent deleted: all"_s;
     }
 
     void saveAndDeleteLog()
@@ -256,10 +273,10 @@ private Q_SLOTS:
         const EKEventPtr found
             = TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier()));
         QVERIFY(found);
-        QCOMPARE(found->title(), title);
+        QCOMPARE(found->title().value_or(QString()), title.value_or(QString()));
 
         log.clear();
-        TaskRunner::run(service.deleteEvent(found, EKSpan::ThisEvent));
+        TaskRunner::run(service.deleteEvent(event, EKSpan::ThisEvent));
         QCOMPARE(log.messages(), QStringList { u"Event deleted: "_s + logged });
         QVERIFY(!TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier())));
         QVERIFY(
