@@ -629,6 +629,21 @@ private Q_SLOTS:
         QVERIFY(!folderOf(u"Dentist"_s).isEmpty());
     }
 
+    void saveRefreshesOnceMoreThroughTheWatch()
+    {
+        start(rome(2025, 3, 5, 9));
+        load();
+        settle();
+        state().watchStoreChanges();
+        QSignalSpy refreshes(&state().eventsVM(), &EventsViewModel::dayEventsChanged);
+        TaskRunner::run(state().saveEvent(nullptr, u"Lunch"_s, rome(2025, 3, 5, 12),
+            rome(2025, 3, 5, 13), false, QString(), QString(), std::nullopt, std::nullopt,
+            std::nullopt, EKSpan::ThisEvent));
+        QVERIFY(TaskRunner::waitUntil([&] { return refreshes.count() >= 2; }));
+        settle();
+        QCOMPARE(refreshes.count(), 2);
+    }
+
     void lastRefreshToFinishDecides()
     {
         start(rome(2025, 3, 1, 8));
