@@ -26,8 +26,7 @@ QString identifierOf(const EKEvent& event)
 
 } // namespace
 
-CalendarEvent::CalendarEvent(
-    const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
+CalendarEvent::CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
     : id(identifierOf(*event))
     , title(event->title().value_or(QStringLiteral("Untitled")))
     , startDate(event->startDate())
@@ -62,6 +61,5 @@ QString CalendarEvent::timeRange() const
     if (isAllDay)
         return QStringLiteral("All Day");
     const QString pattern = QStringLiteral("HH:mm");
-    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ")
-        + IcuDateFormat::format(pattern, endDate);
+    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ") + IcuDateFormat::format(pattern, endDate);
 }
