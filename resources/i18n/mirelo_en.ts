@@ -46,6 +46,8 @@
     <message>
         <source>notification.error.noSessionBus</source>
         <translation>The desktop session bus cannot be reached.</translation>
+    </message>
+    <message>
         <source>store.defaultCalendar</source>
         <translation>Calendar</translation>
     </message>

@@ -46,6 +46,8 @@
     <message>
         <source>notification.error.noSessionBus</source>
         <translation>Il bus di sessione del desktop non è raggiungibile.</translation>
+    </message>
+    <message>
         <source>store.defaultCalendar</source>
         <translation>Calendario</translation>
     </message>

@@ -15,10 +15,19 @@ std::shared_ptr<EKEvent> placeholderEvent()
     return event;
 }
 
+// The store's identifier; a fresh random one only when the event has none (generating one for
+// every event would cost more than the rest of the record).
+QString identifierOf(const EKEvent& event)
+{
+    if (std::optional<QString> identifier = event.eventIdentifier())
+        return *std::move(identifier);
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 } // namespace
 
 CalendarEvent::CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
-    : id(event->eventIdentifier().value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
+    : id(identifierOf(*event))
     , title(event->title().value_or(QStringLiteral("Untitled")))
     , startDate(event->startDate())
     , endDate(event->endDate())

@@ -90,6 +90,7 @@ struct Series
     qint64 expandedUntil = 0; // keys below this are in the index
     bool expansionComplete = false;
     bool capLogged = false;
+    bool queryCapLogged = false;
 };
 
 struct ParsedTodo
@@ -143,8 +144,11 @@ struct EKItemStoreData
     QDateTime readStart;
     QDateTime readEnd;
     bool readAllDay = false;
-    CalendarStore::EventFields readFields;
+    // Shared with the parsed file it came from; the rules are the series' (an override has none
+    // of its own).
+    std::shared_ptr<const CalendarStore::EventFields> readFields;
+    QList<EKRecurrenceRule> readRules;
 
     // Reminders
-    CalendarStore::ParsedTodo readTodo;
+    std::optional<CalendarStore::ParsedTodo> readTodo;
 };
