@@ -31,5 +31,9 @@
         <source>countdown.format.absolute</source>
         <translation>Start time (10:30)</translation>
     </message>
+    <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
 </context>
 </TS>

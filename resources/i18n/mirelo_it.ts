@@ -31,5 +31,9 @@
         <source>countdown.format.absolute</source>
         <translation>Ora di inizio (10:30)</translation>
     </message>
+    <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
 </context>
 </TS>
