@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,6 +48,16 @@ public:
 
     QIconEngine* clone() const override { return new DrawnSymbolEngine(m_symbol, m_color); }
     QString key() const override { return QStringLiteral("MireloDrawnSymbol"); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -133,6 +144,18 @@ private:
     QColor m_color;
 };
 
+// Desktops without a platform theme (bare window managers, headless runs) name no icon
+// theme; the freedesktop default set then stands in.
+void ensureFallbackTheme()
+{
+    static const bool done = [] {
+        if (QIcon::fallbackThemeName().isEmpty())
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 } // namespace
 
 namespace SymbolIcons {
@@ -144,6 +167,7 @@ QStringList themeNames(const QString& symbol)
 
 QString installedThemeName(const QString& symbol)
 {
+    ensureFallbackTheme();
     for (const QString& name : themeNames(symbol)) {
         if (QIcon::hasThemeIcon(name))
             return name;
