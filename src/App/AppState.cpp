@@ -3,7 +3,15 @@
 #include "App/Settings.h"
 #include "App/SettingsKeys.h"
 #include "Extensions/Calendar.h"
+#include "Extensions/DateOperations.h"
+#include "Extensions/IcuDateFormat.h"
+#include "Platform/Clock/Clock.h"
+#include "Platform/Concurrency/SignalStream.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/LocalizedError.h"
+#include "Platform/Log/Logging.h"
+#include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/ScriptRunner/ScriptRunner.h"
 #include "Services/EventStoreService.h"
 #include "Services/NotificationService.h"
 #include "Services/ReminderService.h"
@@ -11,6 +19,24 @@
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
 #include "ViewModels/SearchViewModel.h"
+#include "Views/EventEditor/EventEditorPanel.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+namespace {
+
+QString describe(const std::exception& error)
+{
+    if (const auto* localized = dynamic_cast<const LocalizedError*>(&error))
+        return localized->localizedDescription();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
 
 AppState::AppState(QObject* parent)
     : AppState(UserDefaults::standard(), parent)
@@ -18,12 +44,477 @@ AppState::AppState(QObject* parent)
 }
 
 AppState::AppState(UserDefaults& defaults, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
+    : AppState(defaults, QString(), nullptr, parent)
 {
 }
 
-AppState::~AppState() = default;
+AppState::AppState(UserDefaults& defaults, const QString& storeRootPath,
+    UNUserNotificationCenter* notificationCenter, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_selectedDate(Clock::now())
+    , m_monthDate(Clock::now())
+    , m_eventStore(storeRootPath.isEmpty() ? std::make_unique<EventStoreService>()
+                                           : std::make_unique<EventStoreService>(storeRootPath))
+    , m_reminderService(storeRootPath.isEmpty() ? std::make_unique<ReminderService>()
+                                                : std::make_unique<ReminderService>(storeRootPath))
+    , m_calendarVM(std::make_unique<CalendarViewModel>())
+    , m_eventsVM(std::make_unique<EventsViewModel>(*m_eventStore))
+    , m_remindersVM(std::make_unique<RemindersViewModel>(*m_reminderService))
+    , m_searchVM(std::make_unique<SearchViewModel>(*m_eventStore))
+    , m_notificationService(std::make_unique<NotificationService>(notificationCenter))
+{
+}
+
+AppState::~AppState()
+{
+    // Ends the watch: its loop sees the finished stream and returns without touching us.
+    if (m_storeChanges)
+        m_storeChanges->finish();
+}
+
+// --- tracked fields ----------------------------------------------------------------------------
+
+void AppState::setSelectedDate(const QDateTime& date)
+{
+    if (m_selectedDate == date)
+        return;
+    m_selectedDate = date;
+    Q_EMIT selectedDateChanged();
+}
+
+void AppState::setMonthDate(const QDateTime& date)
+{
+    if (m_monthDate == date)
+        return;
+    m_monthDate = date;
+    Q_EMIT monthDateChanged();
+}
+
+void AppState::setNextEvent(std::optional<CalendarEvent> event)
+{
+    m_nextEvent = std::move(event);
+    Q_EMIT nextEventChanged();
+}
+
+void AppState::setCountdownText(const QString& text)
+{
+    if (m_countdownText == text)
+        return;
+    m_countdownText = text;
+    Q_EMIT countdownTextChanged();
+}
+
+void AppState::setIsShowingEventEditor(bool showing)
+{
+    if (m_isShowingEventEditor == showing)
+        return;
+    m_isShowingEventEditor = showing;
+    Q_EMIT isShowingEventEditorChanged();
+}
+
+void AppState::setIsShowingSearch(bool showing)
+{
+    if (m_isShowingSearch == showing)
+        return;
+    m_isShowingSearch = showing;
+    Q_EMIT isShowingSearchChanged();
+}
+
+void AppState::setIsShowingDeleteConfirmation(bool showing)
+{
+    if (m_isShowingDeleteConfirmation == showing)
+        return;
+    m_isShowingDeleteConfirmation = showing;
+    Q_EMIT isShowingDeleteConfirmationChanged();
+}
+
+void AppState::setIsShowingSpanPicker(bool showing)
+{
+    if (m_isShowingSpanPicker == showing)
+        return;
+    m_isShowingSpanPicker = showing;
+    Q_EMIT isShowingSpanPickerChanged();
+}
+
+void AppState::setEditingEvent(EKEventPtr event)
+{
+    if (m_editingEvent == event)
+        return;
+    m_editingEvent = std::move(event);
+    Q_EMIT editingEventChanged();
+}
+
+void AppState::setPendingDeleteEvent(std::optional<CalendarEvent> event)
+{
+    m_pendingDeleteEvent = std::move(event);
+    Q_EMIT pendingDeleteEventChanged();
+}
+
+void AppState::setPendingSpanAction(SpanAction action)
+{
+    m_pendingSpanAction = std::move(action);
+    Q_EMIT pendingSpanActionChanged();
+}
+
+void AppState::setHasCalendarAccess(bool hasAccess)
+{
+    if (m_hasCalendarAccess == hasAccess)
+        return;
+    m_hasCalendarAccess = hasAccess;
+    Q_EMIT hasCalendarAccessChanged();
+}
+
+void AppState::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
+void AppState::setIsWatchingStoreChanges(bool watching)
+{
+    if (m_isWatchingStoreChanges == watching)
+        return;
+    m_isWatchingStoreChanges = watching;
+    Q_EMIT isWatchingStoreChangesChanged();
+}
+
+// --- the pipeline ------------------------------------------------------------------------------
+
+QCoro::Task<> AppState::requestAccessAndLoad()
+{
+    std::optional<bool> calendarGranted;
+    try {
+        calendarGranted = co_await m_eventStore->requestAccess();
+    } catch (const std::exception& error) {
+        qCCritical(
+            lcAppState, "Failed to request calendar access: %s", qUtf8Printable(describe(error)));
+    }
+    if (calendarGranted) {
+        setHasCalendarAccess(*calendarGranted);
+        if (*calendarGranted) {
+            m_notificationService->registerCategories();
+            co_await m_notificationService->requestPermission();
+            co_await refreshAll();
+        }
+    }
+
+    bool remindersGranted = false;
+    try {
+        remindersGranted = co_await m_reminderService->requestAccess();
+    } catch (const std::exception& error) {
+        qCCritical(
+            lcAppState, "Failed to request reminders access: %s", qUtf8Printable(describe(error)));
+        co_return;
+    }
+    if (!remindersGranted)
+        co_return;
+    co_await m_remindersVM->fetchReminders(
+        Settings::stringSet(m_defaults, SettingsKeys::selectedReminderLists));
+}
+
+QCoro::Task<> AppState::refreshAll()
+{
+    // Whole days of calendar arithmetic, so the window keeps its midnight and 23:59:59 edges
+    // across a daylight-saving change.
+    const Calendar calendar = Calendar::current();
+    const QDateTime start = calendar.addingDays(DateOperations::startOfMonth(m_monthDate), -7);
+    const QDateTime end = calendar.addingDays(DateOperations::endOfMonth(m_monthDate), 7);
+    const QSet<QString> calendars
+        = Settings::stringSet(m_defaults, SettingsKeys::selectedCalendars);
+
+    co_await m_eventsVM->fetchEvents(start, end, calendars, false);
+
+    // The month and the selection are read again: either may have changed during the fetch.
+    m_calendarVM->generateMonth(
+        m_monthDate, m_selectedDate, m_eventsVM->eventColorsByDay(), weekStartsOnMonday());
+
+    co_await m_remindersVM->fetchReminders(
+        Settings::stringSet(m_defaults, SettingsKeys::selectedReminderLists));
+
+    updateNextEvent();
+}
+
+QList<CalendarEvent> AppState::allLoadedEvents() const
+{
+    QList<CalendarEvent> all;
+    for (const DayEvents& day : m_eventsVM->dayEvents())
+        all += day.events;
+    return all;
+}
+
+std::optional<CalendarEvent> AppState::chooseNextEvent(const QDateTime& now) const
+{
+    // The earliest start among the timed events that have not ended; on equal starts the first
+    // in the loaded order wins, as a stable sort would have it.
+    const QList<DayEvents> days = m_eventsVM->dayEvents();
+    const CalendarEvent* best = nullptr;
+    for (const DayEvents& day : days) {
+        for (const CalendarEvent& event : day.events) {
+            if (event.isAllDay || !(event.endDate > now))
+                continue;
+            if (!best || event.startDate < best->startDate)
+                best = &event;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return *best;
+}
+
+void AppState::updateNextEvent()
+{
+    setNextEvent(chooseNextEvent(Clock::now()));
+    updateCountdown();
+
+    if (meetingNotificationsEnabled()) {
+        const qint64 minutes
+            = Settings::positiveInteger(m_defaults, SettingsKeys::meetingNotificationMinutes,
+                SettingsKeys::defaultMeetingNotificationMinutes);
+        m_notificationService->scheduleUpcomingMeetingNotifications(allLoadedEvents(), minutes);
+    }
+}
+
+void AppState::updateCountdown()
+{
+    setNextEvent(chooseNextEvent(Clock::now()));
+    if (!m_nextEvent) {
+        setCountdownText(QString());
+        return;
+    }
+    const QDateTime start = m_nextEvent->startDate;
+    switch (countdownFormat()) {
+    case CountdownFormat::Relative:
+        setCountdownText(DateOperations::relativeCountdown(start, Clock::now()));
+        break;
+    case CountdownFormat::Compact:
+        setCountdownText(DateOperations::compactCountdown(start, Clock::now()));
+        break;
+    case CountdownFormat::Absolute: {
+        const Calendar calendar = Calendar::current();
+        setCountdownText(IcuDateFormat::format(
+            QStringLiteral("HH:mm"), start, calendar.locale(), calendar.timeZone()));
+        break;
+    }
+    }
+}
+
+QCoro::Task<> AppState::watchStoreChanges()
+{
+    if (m_isWatchingStoreChanges)
+        co_return;
+    setIsWatchingStoreChanges(true);
+
+    std::unique_ptr<SignalStream> stream = m_eventStore->storeChanges();
+    m_storeChanges = stream.get();
+    try {
+        // The stream buffers the changes that arrive during a refresh; each gets its own.
+        while (co_await stream->next()) {
+            if (stream->isFinished())
+                break; // the state is going away
+            qCDebug(lcAppState, "EventKit store changed, refreshing...");
+            co_await refreshAll();
+        }
+    } catch (const std::exception& error) {
+        qCWarning(lcAppState, "Store-change watch ended: %s", qUtf8Printable(describe(error)));
+    }
+}
+
+void AppState::navigateMonth(int months)
+{
+    const QDateTime moved = Calendar::current().addingMonths(m_monthDate, months);
+    if (moved.isValid())
+        setMonthDate(moved);
+}
+
+QList<DayEvents> AppState::agendaEvents() const
+{
+    const Calendar calendar = Calendar::current();
+    const QDateTime start = calendar.startOfDay(m_selectedDate);
+    const QDateTime end = calendar.addingDays(start, 14);
+
+    struct Group
+    {
+        QDateTime key;
+        QList<CalendarEvent> events;
+    };
+    std::map<qint64, Group> groups;
+    const auto groupFor = [&](const QDateTime& key) -> QList<CalendarEvent>& {
+        Group& group = groups[key.toMSecsSinceEpoch()];
+        if (!group.key.isValid())
+            group.key = key;
+        return group.events;
+    };
+
+    const QList<DayEvents> days = m_eventsVM->dayEvents();
+    for (const DayEvents& day : days) {
+        const QDateTime key = calendar.startOfDay(day.date);
+        if (key < start || !(key < end))
+            continue;
+        groupFor(key) += day.events;
+    }
+
+    const QList<ReminderItem> reminders = m_remindersVM->reminders();
+    for (const ReminderItem& reminder : reminders) {
+        if (!reminder.dueDate)
+            continue;
+        const QDateTime key = calendar.startOfDay(*reminder.dueDate);
+        if (key < start || !(key < end))
+            continue;
+        groupFor(key).append(CalendarEvent(reminder));
+    }
+
+    QList<DayEvents> result;
+    result.reserve(qsizetype(groups.size()));
+    for (auto& [msecs, group] : groups) {
+        std::stable_sort(group.events.begin(), group.events.end(),
+            [](const CalendarEvent& a, const CalendarEvent& b) {
+                if (a.isAllDay != b.isAllDay)
+                    return a.isAllDay;
+                return a.startDate < b.startDate;
+            });
+        result.append(DayEvents { group.key, std::move(group.events) });
+    }
+    return result;
+}
+
+// --- event actions -----------------------------------------------------------------------------
+
+void AppState::openEditEvent(const CalendarEvent& event)
+{
+    // Runs on its own; the caller does not wait.
+    openEditEventTask(event.id);
+}
+
+QCoro::Task<> AppState::openEditEventTask(QString identifier)
+{
+    try {
+        EKEventPtr storeEvent = co_await m_eventStore->eventWithIdentifier(identifier);
+        if (!storeEvent)
+            co_return;
+        setEditingEvent(storeEvent);
+        EventEditorPanel::shared().open(*this, storeEvent);
+    } catch (const std::exception& error) {
+        qCWarning(
+            lcAppState, "Failed to open event for editing: %s", qUtf8Printable(describe(error)));
+    }
+}
+
+void AppState::requestDeleteEvent(const CalendarEvent& event)
+{
+    setPendingDeleteEvent(event);
+    if (event.ekEvent && event.ekEvent->hasRecurrenceRules())
+        setIsShowingSpanPicker(true);
+    else
+        setIsShowingDeleteConfirmation(true);
+}
+
+QCoro::Task<> AppState::deleteEvent(CalendarEvent event, EKSpan span)
+{
+    EKEventPtr storeEvent = co_await m_eventStore->eventWithIdentifier(event.id);
+    if (!storeEvent) {
+        setPendingDeleteEvent(std::nullopt);
+        co_return;
+    }
+
+    std::optional<QString> failure;
+    try {
+        co_await m_eventStore->deleteEvent(storeEvent, span);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (failure) {
+        qCCritical(lcAppState, "Failed to delete event: %s", qUtf8Printable(*failure));
+        setErrorMessage(QStringLiteral("Failed to delete event: ") + *failure);
+        setPendingDeleteEvent(std::nullopt);
+        co_return;
+    }
+
+    qCInfo(lcAppState, "Event deleted successfully");
+    co_await refreshAll();
+    setPendingDeleteEvent(std::nullopt);
+}
+
+void AppState::openInCalendarApp(const CalendarEvent& event)
+{
+    const QDate day = Calendar::current().date(event.startDate);
+    ScriptRunner::shared().run(ScriptRunner::activationScript());
+    const QString dayScript = ScriptRunner::dayScript(day.day(), day.month(), day.year());
+    QTimer::singleShot(1000, this, [dayScript] { ScriptRunner::shared().run(dayScript); });
+}
+
+void AppState::copyEventDetails(const CalendarEvent& event)
+{
+    QStringList lines { event.title, event.timeRange() };
+    if (event.location && !event.location->isEmpty())
+        lines << *event.location;
+    Pasteboard& pasteboard = Pasteboard::general();
+    pasteboard.clearContents();
+    pasteboard.setString(lines.join(QLatin1Char('\n')));
+}
+
+void AppState::copyReminderDetails(const QString& title, std::optional<QDateTime> dueDate)
+{
+    QStringList lines { title };
+    if (dueDate) {
+        // Abbreviated month, day, the locale's hour (with its day period where it uses one) and
+        // minute, in the locale's order.
+        const Calendar calendar = Calendar::current();
+        lines << IcuDateFormat::formatSkeleton(
+            QStringLiteral("MMMdjmm"), *dueDate, calendar.locale(), calendar.timeZone());
+    }
+    Pasteboard& pasteboard = Pasteboard::general();
+    pasteboard.clearContents();
+    pasteboard.setString(lines.join(QLatin1Char('\n')));
+}
+
+QCoro::Task<> AppState::saveEvent(EKEventPtr ekEvent, QString title, QDateTime startDate,
+    QDateTime endDate, bool isAllDay, QString location, QString notes,
+    std::optional<QString> calendarID, std::optional<EKRecurrenceRule> recurrenceRule,
+    std::optional<double> alertOffset, EKSpan span)
+{
+    EKEventPtr target = ekEvent;
+    if (!target)
+        target = co_await m_eventStore->newEvent();
+
+    target->setTitle(title);
+    target->setStartDate(startDate);
+    target->setEndDate(endDate);
+    target->setAllDay(isAllDay);
+    // An empty text clears what the event had.
+    target->setLocation(location.isEmpty() ? std::nullopt : std::optional<QString>(location));
+    target->setNotes(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
+
+    co_await m_eventStore->setCalendar(target, calendarID);
+
+    if (recurrenceRule)
+        target->setRecurrenceRules(QList<EKRecurrenceRule> { *recurrenceRule });
+    else
+        target->setRecurrenceRules(std::nullopt);
+    if (alertOffset)
+        target->setAlarms(QList<EKAlarm> { EKAlarm::alarmWithRelativeOffset(*alertOffset) });
+    else
+        target->setAlarms(std::nullopt);
+
+    std::optional<QString> failure;
+    try {
+        co_await m_eventStore->save(target, span);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (failure) {
+        qCCritical(lcAppState, "Failed to save event: %s", qUtf8Printable(*failure));
+        setErrorMessage(QStringLiteral("Failed to save event: ") + *failure);
+        co_return;
+    }
+
+    qCInfo(lcAppState, "Event saved successfully");
+    co_await refreshAll();
+}
+
+// --- setting properties ------------------------------------------------------------------------
 
 bool AppState::weekStartsOnMonday() const
 {
@@ -49,7 +540,8 @@ void AppState::setShowMeetingIconInMenuBar(bool show)
 
 CountdownFormat AppState::countdownFormat() const
 {
-    const QString raw = m_defaults.stringValue(SettingsKeys::countdownFormat).value_or(QStringLiteral("relative"));
+    const QString raw = m_defaults.stringValue(SettingsKeys::countdownFormat)
+                            .value_or(QStringLiteral("relative"));
     return CountdownFormats::fromRawValue(raw).value_or(CountdownFormat::Relative);
 }
 
@@ -61,7 +553,7 @@ void AppState::setCountdownFormat(CountdownFormat format)
 qint64 AppState::menuBarMaxTitleLength() const
 {
     return Settings::positiveInteger(m_defaults, SettingsKeys::menuBarMaxTitleLength,
-                                     SettingsKeys::defaultMenuBarMaxTitleLength);
+        SettingsKeys::defaultMenuBarMaxTitleLength);
 }
 
 void AppState::setMenuBarMaxTitleLength(qint64 length)
@@ -82,7 +574,7 @@ void AppState::setMeetingNotificationsEnabled(bool enabled)
 qint64 AppState::meetingNotificationMinutes() const
 {
     return Settings::positiveInteger(m_defaults, SettingsKeys::meetingNotificationMinutes,
-                                     SettingsKeys::defaultMeetingNotificationMinutes);
+        SettingsKeys::defaultMeetingNotificationMinutes);
 }
 
 void AppState::setMeetingNotificationMinutes(qint64 minutes)

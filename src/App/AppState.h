@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,17 +25,53 @@ class CalendarViewModel;
 class EventsViewModel;
 class RemindersViewModel;
 class SearchViewModel;
+class SignalStream;
+class UNUserNotificationCenter;
+
+// An action that a span choice completes.
+using SpanAction = std::function<void(EKSpan)>;
 
 // The one application state of the process, on the main thread: the selection, the next event
-// and its countdown, the popover's presentation flags, the save and delete flows and the
-// setting properties.
+// and its countdown, the popover's presentation flags, the refresh pipeline, the event actions
+// and the setting properties.
 class AppState : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(
+        QDateTime selectedDate READ selectedDate WRITE setSelectedDate NOTIFY selectedDateChanged)
+    Q_PROPERTY(QDateTime monthDate READ monthDate WRITE setMonthDate NOTIFY monthDateChanged)
+    Q_PROPERTY(std::optional<CalendarEvent> nextEvent READ nextEvent NOTIFY nextEventChanged)
+    Q_PROPERTY(QString countdownText READ countdownText NOTIFY countdownTextChanged)
+    Q_PROPERTY(bool isShowingEventEditor READ isShowingEventEditor WRITE setIsShowingEventEditor
+            NOTIFY isShowingEventEditorChanged)
+    Q_PROPERTY(bool isShowingSearch READ isShowingSearch WRITE setIsShowingSearch NOTIFY
+            isShowingSearchChanged)
+    Q_PROPERTY(bool isShowingDeleteConfirmation READ isShowingDeleteConfirmation WRITE
+            setIsShowingDeleteConfirmation NOTIFY isShowingDeleteConfirmationChanged)
+    Q_PROPERTY(bool isShowingSpanPicker READ isShowingSpanPicker WRITE setIsShowingSpanPicker NOTIFY
+            isShowingSpanPickerChanged)
+    Q_PROPERTY(
+        EKEventPtr editingEvent READ editingEvent WRITE setEditingEvent NOTIFY editingEventChanged)
+    Q_PROPERTY(std::optional<CalendarEvent> pendingDeleteEvent READ pendingDeleteEvent WRITE
+            setPendingDeleteEvent NOTIFY pendingDeleteEventChanged)
+    Q_PROPERTY(SpanAction pendingSpanAction READ pendingSpanAction WRITE setPendingSpanAction NOTIFY
+            pendingSpanActionChanged)
+    Q_PROPERTY(bool hasCalendarAccess READ hasCalendarAccess NOTIFY hasCalendarAccessChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY
+            errorMessageChanged)
+    Q_PROPERTY(bool hasPerformedInitialLoad READ hasPerformedInitialLoad NOTIFY
+            hasPerformedInitialLoadChanged)
+    Q_PROPERTY(bool isWatchingStoreChanges READ isWatchingStoreChanges NOTIFY
+            isWatchingStoreChangesChanged)
 
 public:
+    // Over the user's store, defaults and notification centre.
     explicit AppState(QObject* parent = nullptr);
     explicit AppState(UserDefaults& defaults, QObject* parent = nullptr);
+    // Over the store at storeRootPath and the given notification centre (none: the current
+    // one). Tests build their state this way over a temporary folder.
+    AppState(UserDefaults& defaults, const QString& storeRootPath,
+        UNUserNotificationCenter* notificationCenter, QObject* parent = nullptr);
     ~AppState() override;
 
     // Tracked fields. An equal write notifies nobody; record-typed fields notify at every write.
@@ -43,15 +81,51 @@ public:
     void setMonthDate(const QDateTime& date);
     std::optional<CalendarEvent> nextEvent() const { return m_nextEvent; }
     QString countdownText() const { return m_countdownText; }
+    bool isShowingEventEditor() const { return m_isShowingEventEditor; }
+    void setIsShowingEventEditor(bool showing);
+    bool isShowingSearch() const { return m_isShowingSearch; }
+    void setIsShowingSearch(bool showing);
+    bool isShowingDeleteConfirmation() const { return m_isShowingDeleteConfirmation; }
+    void setIsShowingDeleteConfirmation(bool showing);
+    bool isShowingSpanPicker() const { return m_isShowingSpanPicker; }
+    void setIsShowingSpanPicker(bool showing);
+    // Compared by identity: the same store object is the same event.
+    EKEventPtr editingEvent() const { return m_editingEvent; }
+    void setEditingEvent(EKEventPtr event);
+    std::optional<CalendarEvent> pendingDeleteEvent() const { return m_pendingDeleteEvent; }
+    void setPendingDeleteEvent(std::optional<CalendarEvent> event);
+    SpanAction pendingSpanAction() const { return m_pendingSpanAction; }
+    void setPendingSpanAction(SpanAction action);
+    bool hasCalendarAccess() const { return m_hasCalendarAccess; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(std::optional<QString> message);
+    bool hasPerformedInitialLoad() const { return m_hasPerformedInitialLoad; }
+    bool isWatchingStoreChanges() const { return m_isWatchingStoreChanges; }
 
-    // The pipeline.
+    // The pipeline. Nothing serialises these: overlapping calls each write the models when
+    // their own awaits return.
     QCoro::Task<> requestAccessAndLoad();
     QCoro::Task<> refreshAll();
     void updateNextEvent();
     void updateCountdown();
+    // Once per state: one full refresh per store change, one after another, until the state
+    // goes away.
     QCoro::Task<> watchStoreChanges();
     void navigateMonth(int months);
+    // The fourteen days from the start of the selected day, computed at each read.
     QList<DayEvents> agendaEvents() const;
+
+    // Event actions.
+    void openEditEvent(const CalendarEvent& event);
+    void requestDeleteEvent(const CalendarEvent& event);
+    QCoro::Task<> deleteEvent(CalendarEvent event, EKSpan span);
+    void openInCalendarApp(const CalendarEvent& event);
+    void copyEventDetails(const CalendarEvent& event);
+    void copyReminderDetails(const QString& title, std::optional<QDateTime> dueDate);
+    QCoro::Task<> saveEvent(EKEventPtr ekEvent, QString title, QDateTime startDate,
+        QDateTime endDate, bool isAllDay, QString location, QString notes,
+        std::optional<QString> calendarID, std::optional<EKRecurrenceRule> recurrenceRule,
+        std::optional<double> alertOffset, EKSpan span);
 
     EventStoreService& eventStore() const { return *m_eventStore; }
     ReminderService& reminderService() const { return *m_reminderService; }
@@ -84,20 +158,55 @@ Q_SIGNALS:
     void monthDateChanged();
     void nextEventChanged();
     void countdownTextChanged();
+    void isShowingEventEditorChanged();
+    void isShowingSearchChanged();
+    void isShowingDeleteConfirmationChanged();
+    void isShowingSpanPickerChanged();
+    void editingEventChanged();
+    void pendingDeleteEventChanged();
+    void pendingSpanActionChanged();
+    void hasCalendarAccessChanged();
+    void errorMessageChanged();
+    void hasPerformedInitialLoadChanged();
+    void isWatchingStoreChangesChanged();
 
 private:
+    void setNextEvent(std::optional<CalendarEvent> event);
+    void setCountdownText(const QString& text);
+    void setHasCalendarAccess(bool hasAccess);
+    void setIsWatchingStoreChanges(bool watching);
+    // The next timed event of the loaded ones that has not ended at now.
+    std::optional<CalendarEvent> chooseNextEvent(const QDateTime& now) const;
+    QList<CalendarEvent> allLoadedEvents() const;
+    QCoro::Task<> openEditEventTask(QString identifier);
+
     UserDefaults& m_defaults;
 
     QDateTime m_selectedDate;
     QDateTime m_monthDate;
     std::optional<CalendarEvent> m_nextEvent;
     QString m_countdownText;
+    bool m_isShowingEventEditor = false;
+    bool m_isShowingSearch = false;
+    bool m_isShowingDeleteConfirmation = false;
+    bool m_isShowingSpanPicker = false;
+    EKEventPtr m_editingEvent;
+    std::optional<CalendarEvent> m_pendingDeleteEvent;
+    SpanAction m_pendingSpanAction;
+    bool m_hasCalendarAccess = false;
+    std::optional<QString> m_errorMessage;
 
     std::unique_ptr<EventStoreService> m_eventStore;
     std::unique_ptr<ReminderService> m_reminderService;
-    std::unique_ptr<NotificationService> m_notificationService;
     std::unique_ptr<CalendarViewModel> m_calendarVM;
     std::unique_ptr<EventsViewModel> m_eventsVM;
     std::unique_ptr<RemindersViewModel> m_remindersVM;
     std::unique_ptr<SearchViewModel> m_searchVM;
+    MeetingURLDetector m_meetingDetector;
+    std::unique_ptr<NotificationService> m_notificationService;
+
+    bool m_hasPerformedInitialLoad = false;
+    bool m_isWatchingStoreChanges = false;
+    // The watch's stream, ended when the state goes away so that the watch stops.
+    QPointer<SignalStream> m_storeChanges;
 };
