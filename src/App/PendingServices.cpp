@@ -2,7 +2,6 @@
 // removed as those branches are merged.
 #include "Platform/Concurrency/SignalStream.h"
 #include "Services/EventStoreService.h"
-#include "Services/NotificationService.h"
 #include "Services/ReminderService.h"
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
@@ -15,9 +14,6 @@ QCoro::Task<bool> ReminderService::requestAccess() { co_return false; }
 ReminderService::ReminderService(const QString&) : m_worker(QStringLiteral("ReminderService")) {}
 ReminderService::ReminderService() : m_worker(QStringLiteral("ReminderService")) {}
 ReminderService::~ReminderService() = default;
-QCoro::Task<bool> NotificationService::requestPermission() { co_return false; }
-void NotificationService::registerCategories() {}
-void NotificationService::scheduleUpcomingMeetingNotifications(const QList<CalendarEvent>&, qint64) {}
 QHash<QString, QList<QColor>> EventsViewModel::eventColorsByDay() const { return {}; }
 QCoro::Task<> EventsViewModel::fetchEvents(QDateTime, QDateTime, QSet<QString>, bool) { co_return; }
 void CalendarViewModel::generateMonth(QDateTime, QDateTime, const QHash<QString, QList<QColor>>&, bool) {}
