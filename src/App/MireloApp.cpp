@@ -1,5 +1,6 @@
 #include "App/MireloApp.h"
 
+#include "App/AppDelegate.h"
 #include "App/AppState.h"
 #include "BuildInfo.h"
 #include "Extensions/Localized.h"
@@ -28,6 +29,7 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
         BuildInfo::buildNumber, qUtf8Printable(language));
 
     m_appState = std::make_unique<AppState>(defaults);
+    m_appDelegate = std::make_unique<AppDelegate>();
     m_statusItem
         = std::make_unique<StatusNotifierItem>(QString::fromLatin1(BuildInfo::appId), m_bus);
     m_menuBarLabel = std::make_unique<MenuBarLabel>(*m_appState);
@@ -61,6 +63,7 @@ void MireloApp::launch()
     m_statusItem->start();
     m_menuBarLabel->show();
     m_modelContainer = std::make_unique<ModelContainer>();
+    m_appDelegate->applicationDidFinishLaunching();
     m_finishedLaunching = true;
     Q_EMIT finishedLaunching();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AppDelegate;
 class AppState;
 class MenuBarLabel;
 class ModelContainer;
@@ -25,6 +26,7 @@ public:
     ~MireloApp() override;
 
     AppState& appState() const { return *m_appState; }
+    AppDelegate& appDelegate() const { return *m_appDelegate; }
     MenuBarLabel& menuBarLabel() const { return *m_menuBarLabel; }
     StatusNotifierItem& statusItem() const { return *m_statusItem; }
     // Null until launched.
@@ -46,6 +48,7 @@ Q_SIGNALS:
 private:
     QDBusConnection m_bus;
     std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<AppDelegate> m_appDelegate;
     std::unique_ptr<StatusNotifierItem> m_statusItem;
     std::unique_ptr<MenuBarLabel> m_menuBarLabel;
     std::unique_ptr<ModelContainer> m_modelContainer;
