@@ -234,6 +234,8 @@ private Q_SLOTS:
         QFETCH(QString, symbol);
         QVERIFY(!SymbolIcons::themeNames(symbol).isEmpty());
         QVERIFY(!SymbolIcons::themeName(symbol).isEmpty());
+        // The freedesktop default theme has a stand-in for every symbol of the table.
+        QVERIFY(SymbolIcons::themeNames(symbol).contains(SymbolIcons::installedThemeName(symbol)));
         QVERIFY(!SymbolIcons::icon(symbol).pixmap(22, 22).isNull());
 
         // The drawn stand-in paints something at panel sizes.

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 namespace {
 
@@ -144,12 +145,23 @@ private:
     QColor m_color;
 };
 
-// Desktops without a platform theme (bare window managers, headless runs) name no icon
-// theme; the freedesktop default set then stands in.
+// Desktops without a platform theme (bare window managers, headless runs) give Qt neither the
+// icon folders nor a theme: look in the XDG data folders, and let the freedesktop default
+// set stand in for what the current theme lacks.
 void ensureFallbackTheme()
 {
     static const bool done = [] {
-        if (QIcon::fallbackThemeName().isEmpty())
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList dataIcons = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+            QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+        for (const QString& path : dataIcons) {
+            if (!paths.contains(path))
+                paths << path;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         return true;
     }();
@@ -189,6 +201,16 @@ QIcon icon(const QString& symbol, const QColor& color)
     if (!installed.isEmpty())
         return QIcon::fromTheme(installed);
     return drawnIcon(symbol, color);
+}
+
+QIcon colorIcon(const QString& symbol, const QColor& color)
+{
+    ensureFallbackTheme();
+    for (const QString& name : themeNames(symbol)) {
+        if (!name.endsWith(u"-symbolic") && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return icon(symbol, color);
 }
 
 QIcon drawnIcon(const QString& symbol, const QColor& color)

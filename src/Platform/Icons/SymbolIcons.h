@@ -22,6 +22,10 @@ QString themeName(const QString& symbol);
 // The theme's icon when it has one, else the drawn one.
 QIcon icon(const QString& symbol, const QColor& color = QColor());
 
+// The same in colour where the theme has a coloured form (for trays that draw our pixels as
+// they are, on panels of any colour).
+QIcon colorIcon(const QString& symbol, const QColor& color = QColor());
+
 // The drawn stand-in, in color (a neutral grey when invalid); an unknown symbol draws a dot.
 QIcon drawnIcon(const QString& symbol, const QColor& color = QColor());
 

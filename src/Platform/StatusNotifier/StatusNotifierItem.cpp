@@ -229,7 +229,7 @@ void StatusNotifierItem::updateTrayIcon()
 
 QIcon StatusNotifierItem::composedIcon() const
 {
-    const QIcon base = SymbolIcons::icon(m_iconSymbol);
+    const QIcon base = SymbolIcons::colorIcon(m_iconSymbol);
     if (m_overlaySymbol.isEmpty())
         return base;
     // The tray has no overlay of its own: draw the meeting symbol into the lower right corner.
