@@ -16,7 +16,6 @@ ReminderService::ReminderService() : m_worker(QStringLiteral("ReminderService"))
 ReminderService::~ReminderService() = default;
 QHash<QString, QList<QColor>> EventsViewModel::eventColorsByDay() const { return {}; }
 QCoro::Task<> EventsViewModel::fetchEvents(QDateTime, QDateTime, QSet<QString>, bool) { co_return; }
-void CalendarViewModel::generateMonth(QDateTime, QDateTime, const QHash<QString, QList<QColor>>&, bool) {}
 QCoro::Task<> EventStoreService::setCalendar(EKEventPtr, std::optional<QString>) { co_return; }
 QCoro::Task<> EventStoreService::save(EKEventPtr, EKSpan) { co_return; }
 QCoro::Task<> EventStoreService::deleteEvent(EKEventPtr, EKSpan) { co_return; }

@@ -33,6 +33,9 @@ public:
     QCoro::Task<> toggleCompletion(QString calendarItemIdentifier);
     QCoro::Task<> deleteReminder(QString calendarItemIdentifier);
 
+    // The worker the operations run on; tests queue jobs of their own on it to hold them.
+    SerialWorker& worker() { return m_worker; }
+
 private:
     SerialWorker m_worker;
     std::unique_ptr<EKEventStore> m_store;

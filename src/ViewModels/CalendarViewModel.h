@@ -27,7 +27,7 @@ public:
     const Calendar& calendar() const { return m_calendar; }
 
     void generateMonth(QDateTime month, QDateTime selectedDate,
-                       const QHash<QString, QList<QColor>>& eventColorsByDay, bool weekStartsOnMonday);
+        const QHash<QString, QList<QColor>>& eventColorsByDay, bool weekStartsOnMonday);
     QString dateKey(const QDateTime& date) const;
 
 Q_SIGNALS:

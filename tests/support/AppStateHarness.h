@@ -3,19 +3,20 @@
 #include "App/AppState.h"
 #include "FixedClock.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "RecordingNotificationCenter.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
 
-// An AppState over a store in a temporary folder, its own defaults file and a fixed
-// clock.
+// An AppState over a store in a temporary folder, its own defaults file, a recording
+// notification centre and a fixed clock.
 struct AppStateHarness
 {
     explicit AppStateHarness(const QDateTime& now)
         : clock(now)
         , defaults(folder.path() + QStringLiteral("/defaults.json"))
-        , state(std::make_unique<AppState>(defaults, storeRoot(), nullptr))
+        , state(std::make_unique<AppState>(defaults, storeRoot(), &center))
     {
     }
 
@@ -24,5 +25,6 @@ struct AppStateHarness
     QTemporaryDir folder;
     FixedClock clock;
     UserDefaults defaults;
+    RecordingNotificationCenter center;
     std::unique_ptr<AppState> state;
 };
