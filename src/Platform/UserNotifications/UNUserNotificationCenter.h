@@ -16,8 +16,9 @@ class UNUserNotificationCenterDelegate;
 // The user-notification centre: registered categories, the user's authorisation, the pending
 // requests and their delivery, and the delegate that hears the user's responses.
 //
-// Every completion handler is called later, on the main thread, in the order of the calls
-// that gave it; state changes (adding, removing, categories) apply at the call.
+// State changes (adding, removing, categories) apply at the call. Completion handlers are
+// called later, on the main thread: those of the pending list and of adds in the order of the
+// calls that gave them, the authorisation's once the desktop has answered.
 class UNUserNotificationCenter : public QObject
 {
     Q_OBJECT
