@@ -220,6 +220,23 @@ private Q_SLOTS:
         QCOMPARE(watcher.registeredItems(), QStringList { item.serviceName() });
     }
 
+    void waitsForAPanelBehindTheWatcher()
+    {
+        FakeStatusNotifierWatcher watcher;
+        watcher.setHostRegistered(false);
+        QVERIFY(watcher.start());
+        StatusNotifierItem item(appId());
+        item.setToolTipText(u"7 Mar"_s);
+        item.start();
+        QVERIFY(waitForPresentation(item, StatusNotifierItem::Presentation::TrayIcon));
+        QCOMPARE(watcher.registrationCount(), 1);
+        QCOMPARE(item.trayIcon()->toolTip(), u"7 Mar"_s);
+
+        watcher.announceHost();
+        QVERIFY(waitForPresentation(item, StatusNotifierItem::Presentation::StatusNotifier));
+        QVERIFY(!item.trayIcon()->isVisible());
+    }
+
     void mapsSymbolsToThemeIcons_data()
     {
         QTest::addColumn<QString>("symbol");

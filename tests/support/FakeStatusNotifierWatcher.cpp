@@ -69,6 +69,12 @@ void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& servic
     Q_EMIT StatusNotifierItemRegistered(item);
 }
 
+void FakeStatusNotifierWatcher::announceHost()
+{
+    m_hostRegistered = true;
+    Q_EMIT StatusNotifierHostRegistered();
+}
+
 void FakeStatusNotifierWatcher::RegisterStatusNotifierHost(const QString& service)
 {
     Q_UNUSED(service);

@@ -29,7 +29,10 @@ public:
     bool isRunning() const { return m_running; }
 
     QStringList registeredItems() const { return m_items; }
-    bool isHostRegistered() const { return true; }
+    bool isHostRegistered() const { return m_hostRegistered; }
+    // A watcher without a panel; announceHost() brings one.
+    void setHostRegistered(bool registered) { m_hostRegistered = registered; }
+    void announceHost();
     int protocolVersion() const { return 0; }
     int registrationCount() const { return m_registrations; }
     QDBusConnection connection() const { return m_connection; }
@@ -64,6 +67,7 @@ private Q_SLOTS:
 private:
     QDBusConnection m_connection;
     bool m_running = false;
+    bool m_hostRegistered = true;
     QStringList m_items;
     int m_registrations = 0;
     QList<QStringList> m_labelSignals;

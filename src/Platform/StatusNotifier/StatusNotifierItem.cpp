@@ -92,7 +92,40 @@ void StatusNotifierItem::start()
                 registerWithWatcher();
             }
         });
+    // A watcher can run without a panel that shows its items; the tray stands in until one
+    // comes.
+    m_bus.connect(watcherService(), QStringLiteral("/StatusNotifierWatcher"), kWatcherInterface,
+        QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(onHostRegistered()));
     registerWithWatcher();
+}
+
+void StatusNotifierItem::checkForHost(quint64 registration)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(watcherService(), QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << kWatcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, registration] {
+        pending->deleteLater();
+        if (registration != m_registration)
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *pending;
+        // A watcher that cannot tell is taken at its word that someone shows the item.
+        if (!reply.isError() && !reply.value().variant().toBool()) {
+            qCInfo(lcStatusNotifier,
+                "No panel shows status-notifier items yet: showing the tray icon");
+            setPresentation(Presentation::TrayIcon);
+            return;
+        }
+        setPresentation(Presentation::StatusNotifier);
+    });
+}
+
+void StatusNotifierItem::onHostRegistered()
+{
+    if (m_presentation != Presentation::StatusNotifier)
+        registerWithWatcher();
 }
 
 void StatusNotifierItem::registerWithWatcher()
@@ -121,7 +154,7 @@ void StatusNotifierItem::registerWithWatcher()
         }
         qCInfo(lcStatusNotifier, "Registered %s with the status-notifier watcher",
             qUtf8Printable(m_serviceName));
-        setPresentation(Presentation::StatusNotifier);
+        checkForHost(registration);
     });
 }
 

@@ -88,10 +88,14 @@ Q_SIGNALS:
     void toolTipChanged();
     void labelChanged(const QString& label, const QString& guide);
 
+private Q_SLOTS:
+    void onHostRegistered();
+
 private:
     friend class StatusNotifierItemAdaptor;
 
     void registerWithWatcher();
+    void checkForHost(quint64 registration);
     void setPresentation(Presentation presentation);
     void updateTrayIcon();
     QIcon composedIcon() const;
