@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -207,6 +208,14 @@ private Q_SLOTS:
 
         item.setToolTipText(u"7 Mar · Review in 24 min"_s);
         QCOMPARE(tray->toolTip(), u"7 Mar · Review in 24 min"_s);
+
+        // Titles are other people's text: markup in them is shown, not applied.
+        const QString markup = u"7 Mar · <b>Board</b> <img src=\"file:///etc/x.png\"> in 5 min"_s;
+        item.setToolTipText(markup);
+        QCOMPARE(item.toolTipText(), markup);
+        QTextDocument shown;
+        shown.setHtml(tray->toolTip());
+        QCOMPARE(shown.toPlainText(), markup);
 
         // A click on the tray icon is reported like a click on the item.
         QSignalSpy activated(&item, &StatusNotifierItem::activated);

@@ -14,12 +14,23 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTextDocument>
 
 namespace {
 
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 int s_itemCount = 0;
+
+// The tray's tooltip guesses whether a text is markup, and titles come from other people's
+// invitations: a text that looks like markup is escaped, so that it shows as written.
+QString trayToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped()
+        + QStringLiteral("</p>");
+}
 
 } // namespace
 
@@ -240,7 +251,7 @@ void StatusNotifierItem::setToolTipText(const QString& text)
         return;
     m_toolTipText = text;
     if (m_trayIcon)
-        m_trayIcon->setToolTip(text);
+        m_trayIcon->setToolTip(trayToolTip(text));
     Q_EMIT toolTipChanged();
 }
 
@@ -257,7 +268,7 @@ void StatusNotifierItem::updateTrayIcon()
     if (!m_trayIcon)
         return;
     m_trayIcon->setIcon(composedIcon());
-    m_trayIcon->setToolTip(m_toolTipText);
+    m_trayIcon->setToolTip(trayToolTip(m_toolTipText));
 }
 
 QIcon StatusNotifierItem::composedIcon() const
