@@ -51,5 +51,69 @@
         <source>·</source>
         <translation>·</translation>
     </message>
+    <message>
+        <source>store.defaultCalendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>store.defaultReminders</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>store.error.rootNotFolder %@</source>
+        <translation>The calendar folder %1 is not a folder.</translation>
+    </message>
+    <message>
+        <source>store.error.rootCannotCreate %@</source>
+        <translation>The calendar folder %1 cannot be created.</translation>
+    </message>
+    <message>
+        <source>store.error.rootUnusable %@ %@</source>
+        <translation>The calendar folder %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>store.error.noAccess</source>
+        <translation>Mirelo has no access to the calendars.</translation>
+    </message>
+    <message>
+        <source>store.error.noCalendar</source>
+        <translation>The calendar of this item no longer exists.</translation>
+    </message>
+    <message>
+        <source>store.error.notFound</source>
+        <translation>This item no longer exists in the calendar.</translation>
+    </message>
+    <message>
+        <source>store.error.unreadable</source>
+        <translation>The file of this item cannot be read.</translation>
+    </message>
+    <message>
+        <source>store.error.malformed</source>
+        <translation>The file of this item has lines that cannot be read; it is left unchanged.</translation>
+    </message>
+    <message>
+        <source>store.error.changedOnDisk</source>
+        <translation>This item was changed by another program since it was read. Nothing was written; try again.</translation>
+    </message>
+    <message>
+        <source>store.error.readOnlyCalendar %@</source>
+        <translation>The calendar “%1” is read-only.</translation>
+    </message>
+    <message>
+        <source>store.error.readOnlyItem</source>
+        <translation>The file of this item is read-only.</translation>
+    </message>
+    <message>
+        <source>store.error.writeFailed %@</source>
+        <translation>The change could not be written: %1</translation>
+    </message>
+    <message>
+        <source>store.error.noDates</source>
+        <translation>The event needs a start and an end.</translation>
+    </message>
+    <message>
+        <source>store.error.endBeforeStart</source>
+        <translation>The event ends before it starts.</translation>
+    </message>
 </context>
 </TS>

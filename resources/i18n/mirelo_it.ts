@@ -51,5 +51,69 @@
         <source>·</source>
         <translation>·</translation>
     </message>
+    <message>
+        <source>store.defaultCalendar</source>
+        <translation>Calendario</translation>
+    </message>
+    <message>
+        <source>store.defaultReminders</source>
+        <translation>Promemoria</translation>
+    </message>
+    <message>
+        <source>store.error.rootNotFolder %@</source>
+        <translation>La cartella dei calendari %1 non è una cartella.</translation>
+    </message>
+    <message>
+        <source>store.error.rootCannotCreate %@</source>
+        <translation>Impossibile creare la cartella dei calendari %1.</translation>
+    </message>
+    <message>
+        <source>store.error.rootUnusable %@ %@</source>
+        <translation>Impossibile leggere la cartella dei calendari %1: %2</translation>
+    </message>
+    <message>
+        <source>store.error.noAccess</source>
+        <translation>Mirelo non ha accesso ai calendari.</translation>
+    </message>
+    <message>
+        <source>store.error.noCalendar</source>
+        <translation>Il calendario di questo elemento non esiste più.</translation>
+    </message>
+    <message>
+        <source>store.error.notFound</source>
+        <translation>Questo elemento non esiste più nel calendario.</translation>
+    </message>
+    <message>
+        <source>store.error.unreadable</source>
+        <translation>Impossibile leggere il file di questo elemento.</translation>
+    </message>
+    <message>
+        <source>store.error.malformed</source>
+        <translation>Il file di questo elemento contiene righe illeggibili; non è stato modificato.</translation>
+    </message>
+    <message>
+        <source>store.error.changedOnDisk</source>
+        <translation>Questo elemento è stato modificato da un altro programma dopo la lettura. Non è stato scritto nulla; riprova.</translation>
+    </message>
+    <message>
+        <source>store.error.readOnlyCalendar %@</source>
+        <translation>Il calendario «%1» è di sola lettura.</translation>
+    </message>
+    <message>
+        <source>store.error.readOnlyItem</source>
+        <translation>Il file di questo elemento è di sola lettura.</translation>
+    </message>
+    <message>
+        <source>store.error.writeFailed %@</source>
+        <translation>Impossibile scrivere la modifica: %1</translation>
+    </message>
+    <message>
+        <source>store.error.noDates</source>
+        <translation>L'evento deve avere un inizio e una fine.</translation>
+    </message>
+    <message>
+        <source>store.error.endBeforeStart</source>
+        <translation>L'evento finisce prima di iniziare.</translation>
+    </message>
 </context>
 </TS>

@@ -74,6 +74,9 @@ public:
     void saveReminder(const EKReminderPtr& reminder);
     void removeReminder(const EKReminderPtr& reminder);
 
+    // How many item files the connections of this root have parsed so far.
+    int parsedFileCount() const;
+
 private:
     friend class EKEvent;
     std::shared_ptr<EKStoreRoot> m_root;

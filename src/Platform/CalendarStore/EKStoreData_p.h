@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Platform/CalendarStore/EKTypes.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace CalendarStore {
+
+// How a DTSTART-like value reads: a day, a wall time of the reader's zone, a UTC instant or a
+// wall time of a named zone.
+enum class TimeKind { Date, Floating, Utc, Zoned };
+
+struct ItemTime
+{
+    QDate date;
+    QTime time;
+    TimeKind kind = TimeKind::Floating;
+    QTimeZone zone; // valid for Zoned
+    QString zoneId; // the IANA name written back for Zoned
+
+    bool isValid() const { return date.isValid(); }
+    bool isDate() const { return kind == TimeKind::Date; }
+    // The instant in the reader's current zone for Date and Floating values.
+    QDateTime toDateTime() const;
+};
+
+// Occurrence keys: epoch seconds for UTC and zoned series, "wall seconds" (the wall time read
+// as if it were UTC) for dates and floating times, so that they follow the reader's zone.
+bool isWallKind(TimeKind kind);
+qint64 keyOf(const ItemTime& time);
+// The same wall time (in the series' kind and zone) for a key.
+ItemTime timeOfKey(qint64 key, const ItemTime& pattern);
+
+struct EventFields
+{
+    std::optional<QString> title;
+    std::optional<QString> location;
+    std::optional<QString> notes;
+    std::optional<QUrl> url;
+    // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
+    std::optional<QList<EKParticipant>> attendees;
+    QList<EKRecurrenceRule> rules;
+    QList<EKAlarm> alarms;
+};
+
+// One VEVENT component.
+struct ParsedEvent
+{
+    EventFields fields;
+    ItemTime start;
+    // Elapsed seconds for timed events, whole days for all-day events.
+    qint64 durationSeconds = 0;
+    int durationDays = 0;
+    std::optional<ItemTime> recurrenceId;
+
+    qint64 startKey() const { return keyOf(start); }
+    qint64 endKey() const;
+};
+
+// Every component of one UID in a file: the master and its overrides.
+struct Series
+{
+    QString uid;
+    QString identifier;
+    std::optional<ParsedEvent> master;
+    QList<ParsedEvent> overrides;
+    QStringList rrules;
+    QList<qint64> rdates; // keys
+    QSet<qint64> exdates; // keys
+    bool isRepeating() const { return master && (!rrules.isEmpty() || !rdates.isEmpty()); }
+
+    // The occurrence index, built on demand and extended when a later query reaches further.
+    std::vector<qint64> occurrences; // sorted keys
+    qint64 expandedUntil = 0; // keys below this are in the index
+    bool expansionComplete = false;
+    bool capLogged = false;
+};
+
+struct ParsedTodo
+{
+    QString uid;
+    QString identifier;
+    std::optional<QString> title;
+    std::optional<QString> notes;
+    std::optional<QUrl> url;
+    std::optional<EKDateComponents> due;
+    bool isCompleted = false;
+    std::optional<QDateTime> completionDate;
+};
+
+struct ParsedFile
+{
+    bool usable = false;
+    bool hasErrors = false; // malformed lines: the file is read but never rewritten
+    bool hasEvents = false;
+    bool hasTodos = false;
+    QByteArray hash;
+    std::vector<std::shared_ptr<Series>> series;
+    QList<ParsedTodo> todos;
+};
+
+} // namespace CalendarStore
+
+// What the store keeps about a collection it handed out.
+struct EKCalendarStoreData
+{
+    QString folderPath;
+    QString accountPath;
+};
+
+// What the store keeps about an item it handed out: where it came from and what it read, so
+// that a save writes only what the caller changed and never over a file changed since.
+struct EKItemStoreData
+{
+    QString filePath;
+    QByteArray contentHash;
+    QString uid;
+    QString calendarIdentifier;
+
+    // Events
+    bool isRepeating = false;
+    bool isOverride = false;
+    bool isFirstOccurrence = true;
+    CalendarStore::ItemTime seriesStart;
+    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id
+    QDateTime readStart;
+    QDateTime readEnd;
+    bool readAllDay = false;
+    CalendarStore::EventFields readFields;
+
+    // Reminders
+    CalendarStore::ParsedTodo readTodo;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/CalendarStore/EKStoreData_p.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class EKEvent;
+class EKReminder;
+
+// The iCalendar side of the store: reading one item file into plain data, expanding a series,
+// and turning a save or a removal into new file contents. Nothing here touches the disk.
+namespace CalendarStore {
+
+constexpr qint64 kMaxFileSize = 10 * 1024 * 1024;
+// Occurrences one series may hold in its index, and give to one query.
+constexpr int kMaxOccurrencesPerSeries = 20000;
+constexpr int kMaxOccurrencesPerQuery = 2000;
+
+QString itemIdentifier(const QString& calendarIdentifier, const QString& uid);
+QByteArray contentHash(const QByteArray& bytes);
+
+// The zone a TZID names: an IANA name (libical's prefixes stripped) or a Windows name.
+// Resolved once per TZID for the process.
+std::optional<QTimeZone> resolveZone(const QString& tzid, QString* ianaName);
+// The IANA name of the reader's zone, or empty when it has none that other programs know.
+QString systemZoneId();
+
+// Reads an item file. The identifiers of the collection's event and reminder sides name the
+// items; pathForLog only appears in log lines.
+ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
+                         const QString& eventCalendarId, const QString& reminderListId);
+
+// Extends the series' occurrence index so that it holds every occurrence below untilKey
+// (bounded by kMaxOccurrencesPerSeries).
+void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog);
+
+// The result of a write: new contents, or an empty optional for a file to remove.
+struct FileChange
+{
+    QString path; // empty: a new file in newFileFolder
+    QString newFileFolder;
+    std::optional<QByteArray> contents;
+};
+
+// Thrown by the writers with the catalogue key of the failure.
+struct WriteRefused
+{
+    const char* key;
+};
+
+// New contents for saving the event with the span into existing (bytes of its file) or into
+// a new file (existing empty). May give a second file (the future part of a split series).
+QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
+                                   const EKItemStoreData* data, EKSpan span);
+QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent& event,
+                                     const EKItemStoreData& data, EKSpan span);
+// Moves the item's components out of one file into a new one: the contents of the new file
+// and of the old one (empty optional when nothing remains).
+std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(const QByteArray& existing,
+                                                               const QString& uid);
+QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& reminder,
+                                const EKItemStoreData* data);
+std::optional<QByteArray> removeReminderContents(const QByteArray& existing, const QString& uid);
+
+// A new collection's metadata and a new item's name.
+QString newItemFileName();
+
+} // namespace CalendarStore
