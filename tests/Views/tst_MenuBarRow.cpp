@@ -91,6 +91,9 @@ private Q_SLOTS:
         QTest::newRow("the title is not trimmed")
             << date << true << true << u" Lunch "_s << true << QString() << QString() << 0ll
             << u"7 Mar ·  Lunch "_s << QString();
+        QTest::newRow("line breaks of a title show as spaces")
+            << date << true << true << u"Plan\nreview\r\nall\u2028day"_s << true << QString()
+            << QString() << 0ll << u"7 Mar · Plan review all day"_s << QString();
     }
 
     void composesTheRow()

@@ -33,6 +33,16 @@ QString widestForm(const QString& text, qsizetype minimumDigits)
     return out;
 }
 
+// The row is one line: a title's line breaks show as spaces.
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar breakCharacter :
+        { QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029), QChar(0x0085) })
+        text.replace(breakCharacter, u' ');
+    return text;
+}
+
 } // namespace
 
 qint64 MenuBarRow::maxTitleLength(qint64 stored)
@@ -74,7 +84,7 @@ MenuBarRow MenuBarRow::compose(const Input& input)
         if (input.showMeetingIcon && !input.meetingSymbol.isEmpty())
             row.overlaySymbol = input.meetingSymbol;
         const QString title
-            = cutTitle(*input.eventTitle, maxTitleLength(input.storedMaxTitleLength));
+            = oneLine(cutTitle(*input.eventTitle, maxTitleLength(input.storedMaxTitleLength)));
         add(title, title);
         add(input.countdownText, widestForm(input.countdownText, 2));
     }
