@@ -1,6 +1,8 @@
 #include "Platform/Concurrency/SignalStream.h"
 
-#include <QCoro/QCoroSignal>
+#include <QMetaObject>
+
+#include <utility>
 
 SignalStream::SignalStream(std::function<void()> onTermination, QObject* parent)
     : QObject(parent)
@@ -18,6 +20,7 @@ void SignalStream::yield()
     if (m_finished)
         return;
     ++m_pending;
+    wakeConsumer();
     Q_EMIT changed();
 }
 
@@ -27,7 +30,25 @@ void SignalStream::finish()
         return;
     m_finished = true;
     terminate();
+    wakeConsumer();
     Q_EMIT changed();
+}
+
+void SignalStream::wakeConsumer()
+{
+    if (!m_consumer || m_wakeScheduled)
+        return;
+    // Resumed from the event loop, so that the consumer's code never runs inside the
+    // producer's call; a stream destroyed meanwhile takes the queued call with it.
+    m_wakeScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakeScheduled = false;
+            if (auto consumer = std::exchange(m_consumer, {}))
+                consumer.resume();
+        },
+        Qt::QueuedConnection);
 }
 
 void SignalStream::terminate()
@@ -39,7 +60,7 @@ void SignalStream::terminate()
 QCoro::Task<bool> SignalStream::next()
 {
     while (m_pending == 0 && !m_finished)
-        co_await qCoro(this, &SignalStream::changed);
+        co_await Wait { this };
     if (m_pending == 0)
         co_return false;
     --m_pending;

@@ -22,12 +22,12 @@ NotificationCenter::NotificationCenter(QObject* parent)
 {
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context,
-                                                         std::function<void()> callback)
+NotificationCenter::Token NotificationCenter::addObserver(
+    const QString& name, QObject* context, std::function<void()> callback)
 {
     QMutexLocker locker(&m_mutex);
     const Token token = m_nextToken++;
-    m_observers.insert(token, Observer { name, context, std::move(callback) });
+    m_observers.insert(token, Observer { name, context, context != nullptr, std::move(callback) });
     return token;
 }
 
@@ -40,14 +40,14 @@ void NotificationCenter::removeObserver(Token token)
 int NotificationCenter::observerCount(const QString& name) const
 {
     QMutexLocker locker(&m_mutex);
-    return int(std::count_if(m_observers.cbegin(), m_observers.cend(), [&](const Observer& observer) {
-        return observer.name == name;
-    }));
+    return int(std::count_if(m_observers.cbegin(), m_observers.cend(),
+        [&](const Observer& observer) { return observer.name == name; }));
 }
 
 void NotificationCenter::post(const QString& name)
 {
-    QMetaObject::invokeMethod(this, [this, name] { deliver(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name] { deliver(name); }, Qt::QueuedConnection);
 }
 
 void NotificationCenter::deliver(const QString& name)
@@ -69,7 +69,7 @@ void NotificationCenter::deliver(const QString& name)
             const auto it = m_observers.constFind(token);
             if (it == m_observers.cend())
                 continue;
-            if (!it->context) {
+            if (it->hasContext && !it->context) {
                 m_observers.remove(token);
                 continue;
             }

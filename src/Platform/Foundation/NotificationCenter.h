@@ -20,7 +20,8 @@ public:
     static NotificationCenter& defaultCenter();
 
     // Registers callback for the notification name; it runs on the main thread for every post
-    // until removeObserver(). A context that is destroyed removes the observer too.
+    // until removeObserver(). A context that is destroyed removes the observer too; without a
+    // context the observer stays until it is removed.
     Token addObserver(const QString& name, QObject* context, std::function<void()> callback);
     void removeObserver(Token token);
     int observerCount(const QString& name) const;
@@ -36,6 +37,7 @@ private:
     {
         QString name;
         QPointer<QObject> context;
+        bool hasContext = false;
         std::function<void()> callback;
     };
 
