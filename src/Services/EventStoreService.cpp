@@ -1,11 +1,136 @@
 #include "Services/EventStoreService.h"
 
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/Concurrency/SignalStream.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Log/Logging.h"
+#include "Services/DeclinedInvitations.h"
+
+namespace {
+
+QByteArray titleForLog(const EKEventPtr& event)
+{
+    const std::optional<QString> title = event ? event->title() : std::nullopt;
+    return title.value_or(QStringLiteral("untitled")).toUtf8();
+}
+
+} // namespace
 
 EventStoreService::EventStoreService()
+    : EventStoreService(EKEventStore::defaultRootPath())
+{
+}
+
+EventStoreService::EventStoreService(const QString& rootPath)
     : m_worker(QStringLiteral("EventStoreService"))
-    , m_store(std::make_unique<EKEventStore>())
+    , m_store(std::make_unique<EKEventStore>(rootPath))
 {
 }
 
 EventStoreService::~EventStoreService() = default;
+
+QCoro::Task<bool> EventStoreService::requestAccess()
+{
+    auto job = m_worker.run([this] { return m_store->requestFullAccessToEvents(); });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QList<EKEventPtr>> EventStoreService::fetchEvents(
+    QDateTime from, QDateTime to, std::optional<QList<EKCalendarPtr>> calendars)
+{
+    auto job = m_worker.run([this, from, to, calendars] {
+        const EKEventPredicate predicate = m_store->predicateForEvents(from, to, calendars);
+        return DeclinedInvitations::withoutDeclined(m_store->eventsMatchingPredicate(predicate));
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QList<EKCalendarPtr>> EventStoreService::fetchCalendars()
+{
+    auto job
+        = m_worker.run([this] { return m_store->calendarsForEntityType(EKEntityType::Event); });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<std::optional<QString>> EventStoreService::defaultCalendarID()
+{
+    auto job = m_worker.run([this]() -> std::optional<QString> {
+        if (const EKCalendarPtr calendar = m_store->defaultCalendarForNewEvents())
+            return calendar->calendarIdentifier();
+        return std::nullopt;
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<EKEventPtr> EventStoreService::newEvent()
+{
+    auto job = m_worker.run([this] { return EKEvent::eventWithEventStore(*m_store); });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<> EventStoreService::setCalendar(EKEventPtr event, std::optional<QString> calendarID)
+{
+    auto job = m_worker.run([this, event, calendarID] {
+        if (!event)
+            return;
+        EKCalendarPtr calendar;
+        if (calendarID)
+            calendar = m_store->calendarWithIdentifier(*calendarID);
+        if (!calendar)
+            calendar = m_store->defaultCalendarForNewEvents();
+        if (calendar)
+            event->setCalendar(calendar);
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<> EventStoreService::save(EKEventPtr event, EKSpan span)
+{
+    auto job = m_worker.run([this, event, span] {
+        m_store->saveEvent(event, span);
+        qCInfo(lcEventStore, "Event saved: %s", titleForLog(event).constData());
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<> EventStoreService::deleteEvent(EKEventPtr event, EKSpan span)
+{
+    auto job = m_worker.run([this, event, span] {
+        m_store->removeEvent(event, span);
+        qCInfo(lcEventStore, "Event deleted: %s", titleForLog(event).constData());
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<EKEventPtr> EventStoreService::eventWithIdentifier(QString identifier)
+{
+    auto job
+        = m_worker.run([this, identifier] { return m_store->eventWithIdentifier(identifier); });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QList<EKCalendarPtr>> EventStoreService::writableCalendars()
+{
+    auto job = m_worker.run([this] {
+        QList<EKCalendarPtr> writable;
+        for (const EKCalendarPtr& calendar : m_store->calendarsForEntityType(EKEntityType::Event)) {
+            if (calendar && calendar->allowsContentModifications())
+                writable << calendar;
+        }
+        return writable;
+    });
+    co_return co_await std::move(job);
+}
+
+std::unique_ptr<SignalStream> EventStoreService::storeChanges()
+{
+    // The token is known only once the observer is registered, which needs the stream as its
+    // context; the termination handler reads it when the stream ends.
+    auto token = std::make_shared<NotificationCenter::Token>(0);
+    auto stream = std::make_unique<SignalStream>(
+        [token] { NotificationCenter::defaultCenter().removeObserver(*token); });
+    SignalStream* target = stream.get();
+    *token = NotificationCenter::defaultCenter().addObserver(
+        EKEventStoreChangedNotification, target, [target] { target->yield(); });
+    return stream;
+}

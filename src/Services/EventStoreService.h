@@ -27,16 +27,17 @@ public:
     EventStoreService(const EventStoreService&) = delete;
     EventStoreService& operator=(const EventStoreService&) = delete;
 
-    bool isAuthorized() const;
+    // The store's answer to the full-access request for events; a store error is thrown.
     QCoro::Task<bool> requestAccess();
     // Every event and occurrence overlapping the range, declined invitations left out, in the
     // store's order. Never fails.
-    QCoro::Task<QList<EKEventPtr>> fetchEvents(QDateTime from, QDateTime to,
-                                               std::optional<QList<EKCalendarPtr>> calendars);
+    QCoro::Task<QList<EKEventPtr>> fetchEvents(
+        QDateTime from, QDateTime to, std::optional<QList<EKCalendarPtr>> calendars);
     QCoro::Task<QList<EKCalendarPtr>> fetchCalendars();
     QCoro::Task<std::optional<QString>> defaultCalendarID();
-    EKCalendarPtr calendarWithID(const QString& identifier) const;
     QCoro::Task<EKEventPtr> newEvent();
+    // The calendar with that identifier, else the default calendar for new events, else the
+    // event is left as it was.
     QCoro::Task<> setCalendar(EKEventPtr event, std::optional<QString> calendarID);
     // Throws the store's LocalizedError.
     QCoro::Task<> save(EKEventPtr event, EKSpan span);

@@ -1,11 +1,123 @@
 #include "Services/ReminderService.h"
 
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/Clock/Clock.h"
+#include "Platform/LocalizedError.h"
+#include "Platform/Log/Logging.h"
+
+#include <exception>
+
+namespace {
+
+QByteArray titleForLog(const EKReminder& reminder)
+{
+    return reminder.title().value_or(QStringLiteral("untitled")).toUtf8();
+}
+
+QByteArray describe(const std::exception& error)
+{
+    if (const auto* localized = dynamic_cast<const LocalizedError*>(&error))
+        return localized->localizedDescription().toUtf8();
+    return QByteArray(error.what());
+}
+
+} // namespace
 
 ReminderService::ReminderService()
+    : ReminderService(EKEventStore::defaultRootPath())
+{
+}
+
+ReminderService::ReminderService(const QString& rootPath)
     : m_worker(QStringLiteral("ReminderService"))
-    , m_store(std::make_unique<EKEventStore>())
+    , m_store(std::make_unique<EKEventStore>(rootPath))
 {
 }
 
 ReminderService::~ReminderService() = default;
+
+QCoro::Task<bool> ReminderService::requestAccess()
+{
+    auto job = m_worker.run([this] { return m_store->requestFullAccessToReminders(); });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QList<EKReminderPtr>> ReminderService::fetchReminders(
+    std::optional<QList<EKCalendarPtr>> lists)
+{
+    auto job = m_worker.run([this, lists] {
+        return m_store->remindersMatchingPredicate(m_store->predicateForReminders(lists));
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QList<EKReminderPtr>> ReminderService::fetchIncompleteReminders(
+    std::optional<QList<EKCalendarPtr>> lists)
+{
+    auto job = m_worker.run([this, lists] {
+        QList<EKReminderPtr> open;
+        for (const EKReminderPtr& reminder :
+            m_store->remindersMatchingPredicate(m_store->predicateForReminders(lists))) {
+            if (reminder && !reminder->isCompleted())
+                open << reminder;
+        }
+        return open;
+    });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<QList<EKCalendarPtr>> ReminderService::fetchReminderCalendars()
+{
+    auto job
+        = m_worker.run([this] { return m_store->calendarsForEntityType(EKEntityType::Reminder); });
+    co_return co_await std::move(job);
+}
+
+EKReminderPtr ReminderService::findReminder(const QString& calendarItemIdentifier)
+{
+    const QList<EKReminderPtr> all
+        = m_store->remindersMatchingPredicate(m_store->predicateForReminders(std::nullopt));
+    for (const EKReminderPtr& reminder : all) {
+        if (reminder && reminder->calendarItemIdentifier() == calendarItemIdentifier)
+            return reminder;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> ReminderService::toggleCompletion(QString calendarItemIdentifier)
+{
+    auto job = m_worker.run([this, calendarItemIdentifier] {
+        const EKReminderPtr reminder = findReminder(calendarItemIdentifier);
+        if (!reminder)
+            return;
+        const bool completed = !reminder->isCompleted();
+        reminder->setCompleted(completed);
+        if (completed)
+            reminder->setCompletionDate(Clock::now());
+        else
+            reminder->setCompletionDate(std::nullopt);
+        try {
+            m_store->saveReminder(reminder);
+            qCInfo(lcReminders, "Reminder toggled: %s", titleForLog(*reminder).constData());
+        } catch (const std::exception& error) {
+            qCCritical(lcReminders, "Failed to toggle reminder: %s", describe(error).constData());
+        }
+    });
+    co_await std::move(job);
+}
+
+QCoro::Task<> ReminderService::deleteReminder(QString calendarItemIdentifier)
+{
+    auto job = m_worker.run([this, calendarItemIdentifier] {
+        const EKReminderPtr reminder = findReminder(calendarItemIdentifier);
+        if (!reminder)
+            return;
+        try {
+            m_store->removeReminder(reminder);
+            qCInfo(lcReminders, "Reminder deleted: %s", titleForLog(*reminder).constData());
+        } catch (const std::exception& error) {
+            qCCritical(lcReminders, "Failed to delete reminder: %s", describe(error).constData());
+        }
+    });
+    co_await std::move(job);
+}

@@ -23,20 +23,29 @@ public:
     ReminderService(const ReminderService&) = delete;
     ReminderService& operator=(const ReminderService&) = delete;
 
-    bool isAuthorized() const;
+    // The store's answer to the full-access request for reminders; a store error is thrown.
     QCoro::Task<bool> requestAccess();
-    // Completed and open reminders of the lists (none: every list). Never fails.
+    // Completed and open reminders of the lists (none: every list; an empty list: none).
+    // Never fails.
     QCoro::Task<QList<EKReminderPtr>> fetchReminders(std::optional<QList<EKCalendarPtr>> lists);
-    QCoro::Task<QList<EKReminderPtr>> fetchIncompleteReminders(std::optional<QList<EKCalendarPtr>> lists);
+    // The open reminders of the lists, chosen the same way.
+    QCoro::Task<QList<EKReminderPtr>> fetchIncompleteReminders(
+        std::optional<QList<EKCalendarPtr>> lists);
     QCoro::Task<QList<EKCalendarPtr>> fetchReminderCalendars();
-    // Failures are logged, not thrown.
+    // Flips the completion of the reminder with that identifier and saves it. Failures are
+    // logged, not thrown; an unknown identifier does nothing.
     QCoro::Task<> toggleCompletion(QString calendarItemIdentifier);
+    // Removes the reminder with that identifier. Failures are logged, not thrown; an unknown
+    // identifier does nothing.
     QCoro::Task<> deleteReminder(QString calendarItemIdentifier);
 
     // The worker the operations run on; tests queue jobs of their own on it to hold them.
     SerialWorker& worker() { return m_worker; }
 
 private:
+    // Every reminder of every list, walked in the store's order; no lookup by identifier.
+    EKReminderPtr findReminder(const QString& calendarItemIdentifier);
+
     SerialWorker m_worker;
     std::unique_ptr<EKEventStore> m_store;
 };

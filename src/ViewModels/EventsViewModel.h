@@ -28,8 +28,8 @@ public:
     bool isLoading() const { return m_isLoading; }
 
     // Replaces dayEvents(); an empty set of calendar identifiers means every calendar.
-    QCoro::Task<> fetchEvents(QDateTime from, QDateTime to, QSet<QString> selectedCalendarIDs,
-                              bool hidePastEvents);
+    QCoro::Task<> fetchEvents(
+        QDateTime from, QDateTime to, QSet<QString> selectedCalendarIDs, bool hidePastEvents);
     // Date key to at most three calendar colours.
     QHash<QString, QList<QColor>> eventColorsByDay() const;
 
@@ -38,6 +38,7 @@ Q_SIGNALS:
     void isLoadingChanged();
 
 private:
+    void setDayEvents(QList<DayEvents> days);
     void setLoading(bool loading);
 
     QList<DayEvents> m_dayEvents;

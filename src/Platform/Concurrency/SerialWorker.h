@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QException>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QString>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <coroutine>
 #include <exception>
 #include <type_traits>
 
@@ -29,21 +32,22 @@ public:
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
 
-    // Runs job on the worker; the awaiting coroutine resumes on its own thread. An exception
-    // thrown by the job is rethrown to the awaiter as it was thrown.
-    template<typename Job>
-    QCoro::Task<std::invoke_result_t<Job>> run(Job job)
+    // Runs job on the worker; the awaiting coroutine resumes on its own thread, from its event
+    // loop, so awaiters resume in the order their jobs ended. An exception thrown by the job is
+    // rethrown to the awaiter as it was thrown.
+    template <typename Job> QCoro::Task<std::invoke_result_t<Job>> run(Job job)
     {
         using Result = std::invoke_result_t<Job>;
         // The future goes into a local first: awaiting a temporary built around a capturing
         // lambda is where the coroutine miscompilations lie.
         QFuture<Result> future = QtConcurrent::run(&m_pool, std::move(job));
+        co_await Finished<Result> { future };
         try {
             if constexpr (std::is_void_v<Result>) {
-                co_await future;
+                future.waitForFinished();
                 co_return;
             } else {
-                co_return co_await future;
+                co_return future.result();
             }
         } catch (const QUnhandledException& wrapped) {
             if (wrapped.exception())
@@ -55,5 +59,25 @@ public:
     QThreadPool* pool() { return &m_pool; }
 
 private:
+    // Always suspends and resumes through the event loop, even for a job that has already
+    // ended: resuming at once would let a later caller overtake an earlier one whose
+    // resumption is still queued.
+    template <typename T> struct Finished
+    {
+        QFuture<T> future;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiter)
+        {
+            auto* watcher = new QFutureWatcher<T>();
+            QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiter] {
+                watcher->deleteLater();
+                awaiter.resume();
+            });
+            watcher->setFuture(future);
+        }
+        void await_resume() const noexcept { }
+    };
+
     QThreadPool m_pool;
 };
