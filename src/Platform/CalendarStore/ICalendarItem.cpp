@@ -163,6 +163,10 @@ EKParticipantStatus participantStatus(icalproperty* attendee)
     icalparameter* parameter = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
     if (!parameter)
         return EKParticipantStatus::Unknown;
+    // Read from the text: libical does not know every value by its enum.
+    const QByteArray value = QByteArray(icalparameter_get_xvalue(parameter) ? icalparameter_get_xvalue(parameter) : "").toUpper();
+    if (value == "IN-PROCESS")
+        return EKParticipantStatus::InProcess;
     switch (icalparameter_get_partstat(parameter)) {
     case ICAL_PARTSTAT_NEEDSACTION:
         return EKParticipantStatus::Pending;
