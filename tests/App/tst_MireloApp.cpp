@@ -65,8 +65,9 @@ private Q_SLOTS:
         QCOMPARE(
             center.delegate(), static_cast<UNUserNotificationCenterDelegate*>(&app.appDelegate()));
 
-        // The start-up tasks run: the watch of the store is on.
+        // The start-up tasks run: the watch of the store is on, and the first load ends.
         QVERIFY(TaskRunner::waitUntil([&] { return app.appState().isWatchingStoreChanges(); }));
+        QVERIFY(TaskRunner::waitUntil([&] { return !app.menuBarLabel().isLoading(); }, 10000));
 
         // A click on the item is handed on.
         QSignalSpy activated(&app, &MireloApp::itemActivated);
@@ -82,6 +83,7 @@ private Q_SLOTS:
         UserDefaults defaults(folder.filePath(u"defaults.json"_s));
         MireloApp app(defaults, QDBusConnection::sessionBus());
         app.launch();
+        QVERIFY(TaskRunner::waitUntil([&] { return !app.menuBarLabel().isLoading(); }, 10000));
         QVERIFY(app.modelContainer());
         QVERIFY(app.modelContainer()->isOpen());
         const QString path = qEnvironmentVariable("XDG_DATA_HOME") + u"/mirelo/markers.sqlite"_s;

@@ -163,8 +163,6 @@ private Q_SLOTS:
                 return label.contains(u"·"_s);
             },
             10000);
-        if (!loaded && !readLog().contains(u"Scheduled"_s))
-            QSKIP("the calendar store does not load events yet");
         QVERIFY2(loaded, qPrintable(label + u"\n"_s + readLog()));
 
         const QString date = IcuDateFormat::format(u"d MMM"_s, QDateTime::currentDateTime(),

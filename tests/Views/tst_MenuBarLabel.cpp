@@ -4,6 +4,7 @@
 
 #include "App/AppState.h"
 #include "App/SettingsKeys.h"
+#include "Extensions/Localized.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 #include "Views/Main/MenuBarLabel.h"
 
@@ -48,11 +49,13 @@ private:
     {
         auto harness = std::make_unique<AppStateHarness>(rome(2025, 3, 7, 10, 0));
         copyStore(harness->storeRoot());
-        TaskRunner::run(harness->state->refreshAll());
+        TaskRunner::run(harness->state->requestAccessAndLoad());
         return harness;
     }
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(Localized::installLanguage(u"en"_s)); }
+
     void formatsTheDateInTheUsersPattern_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -136,22 +139,24 @@ private Q_SLOTS:
         QVERIFY(!harness.state->isWatchingStoreChanges());
         label.show();
         QVERIFY(label.isShown());
-        // The watch of the store is one of the two start-up tasks.
+        // The watch of the store is one of the two start-up tasks, the load the other.
         QVERIFY(TaskRunner::waitUntil([&] { return harness.state->isWatchingStoreChanges(); }));
+        QVERIFY(TaskRunner::waitUntil([&] { return !label.isLoading(); }, 10000));
+        QVERIFY(harness.state->hasCalendarAccess());
         label.show();
         QVERIFY(label.isShown());
+        QVERIFY(!label.isLoading());
     }
 
     void showsTheNextEvent()
     {
         auto harness = loadedHarness();
-        if (!harness->state->nextEvent())
-            QSKIP("the calendar store does not load events yet");
+        QVERIFY(harness->state->nextEvent());
         MenuBarLabel label(*harness->state);
         StatusNotifierItem item(u"test.item"_s);
         label.setItem(&item);
-        QCOMPARE(item.label(), u"7 Mar · Quarterly design revi… in 25 min"_s);
-        QCOMPARE(item.labelGuide(), u"0 Mar · Quarterly design revi… in 00 min"_s);
+        QCOMPARE(item.label(), u"7 Mar · Quarterly design re… in 25 min"_s);
+        QCOMPARE(item.labelGuide(), u"0 Mar · Quarterly design re… in 00 min"_s);
         QCOMPARE(item.toolTipText(), item.label());
         QCOMPARE(item.overlaySymbol(), u"video.fill"_s);
 
@@ -166,8 +171,7 @@ private Q_SLOTS:
     void changedShowNextEventShowsAtTheNextTick()
     {
         auto harness = loadedHarness();
-        if (!harness->state->nextEvent())
-            QSKIP("the calendar store does not load events yet");
+        QVERIFY(harness->state->nextEvent());
         MenuBarLabel label(*harness->state);
         QVERIFY(label.row().text.contains(u"Quarterly"_s));
 
@@ -190,8 +194,7 @@ private Q_SLOTS:
     void countdownChangesRedrawAtOnce()
     {
         auto harness = loadedHarness();
-        if (!harness->state->nextEvent())
-            QSKIP("the calendar store does not load events yet");
+        QVERIFY(harness->state->nextEvent());
         MenuBarLabel label(*harness->state);
         QVERIFY(label.row().text.endsWith(u"in 25 min"_s));
         harness->clock.advance(60);

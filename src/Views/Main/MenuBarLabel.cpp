@@ -11,13 +11,14 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
 constexpr int kTickMilliseconds = 30 * 1000;
 
 // A start-up task runs on its own; nobody awaits it, so its failure is logged here.
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* name)
+QCoro::Task<> runDetached(QCoro::Task<> task, const char* name, std::function<void()> onEnd = {})
 {
     try {
         co_await std::move(task);
@@ -26,6 +27,8 @@ QCoro::Task<> runDetached(QCoro::Task<> task, const char* name)
     } catch (...) {
         qCWarning(lcAppState, "%s ended with an unknown error", name);
     }
+    if (onEnd)
+        onEnd();
 }
 
 } // namespace
@@ -70,7 +73,14 @@ void MenuBarLabel::show()
         return;
     m_shown = true;
     m_timer.start();
-    runDetached(m_appState.requestAccessAndLoad(), "Loading the calendar data");
+    m_isLoading = true;
+    runDetached(m_appState.requestAccessAndLoad(), "Loading the calendar data",
+        [label = QPointer<MenuBarLabel>(this)] {
+            if (!label)
+                return;
+            label->m_isLoading = false;
+            Q_EMIT label->loadingFinished();
+        });
     runDetached(m_appState.watchStoreChanges(), "Watching the calendar store");
 }
 

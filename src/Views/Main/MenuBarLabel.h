@@ -36,6 +36,8 @@ public:
     // Puts the label on screen; the first time, starts the timer and the two start-up tasks.
     void show();
     bool isShown() const { return m_shown; }
+    // Whether the first start-up task, the access requests and the first load, still runs.
+    bool isLoading() const { return m_isLoading; }
     int tickInterval() const { return m_timer.interval(); }
 
 public Q_SLOTS:
@@ -44,6 +46,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void rowChanged(const MenuBarRow& row);
+    void loadingFinished();
 
 private:
     void redraw();
@@ -56,6 +59,7 @@ private:
     MenuBarRow m_row;
     QPointer<StatusNotifierItem> m_item;
     bool m_shown = false;
+    bool m_isLoading = false;
     // What the last drawing read of the tracked fields: only those changes redraw.
     bool m_readNextEvent = false;
     bool m_readCountdown = false;
