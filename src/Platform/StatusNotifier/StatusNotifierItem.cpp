@@ -229,8 +229,8 @@ void StatusNotifierItem::setOverlaySymbol(const QString& symbol)
     } else {
         // Only a name our own theme knows: a panel that cannot find it falls back to the images.
         m_overlayIconName = SymbolIcons::installedThemeName(symbol);
-        m_overlayIconPixmap
-            = StatusNotifierTypes::imagesOf(SymbolIcons::icon(symbol, SymbolIcons::meetingColor()));
+        m_overlayIconPixmap = StatusNotifierTypes::imagesOf(
+            SymbolIcons::drawnIcon(symbol, SymbolIcons::meetingColor()));
     }
     updateTrayIcon();
     Q_EMIT overlayIconChanged();
@@ -277,7 +277,8 @@ QIcon StatusNotifierItem::composedIcon() const
     if (m_overlaySymbol.isEmpty())
         return base;
     // The tray has no overlay of its own: draw the meeting symbol into the lower right corner.
-    const QIcon overlay = SymbolIcons::icon(m_overlaySymbol, SymbolIcons::meetingColor());
+    // In the meeting blue: the tray shows our pixels as they are.
+    const QIcon overlay = SymbolIcons::drawnIcon(m_overlaySymbol, SymbolIcons::meetingColor());
     QIcon composed;
     for (const int size : { 16, 22, 32, 48 }) {
         QPixmap pixmap = base.pixmap(size, size);
