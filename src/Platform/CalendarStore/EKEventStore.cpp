@@ -32,8 +32,8 @@ bool EKEventStore::requestFullAccessToReminders()
     return m_root->requestAccess(EKEntityType::Reminder);
 }
 
-EKEventPredicate EKEventStore::predicateForEvents(const QDateTime& startDate, const QDateTime& endDate,
-                                                  const std::optional<QList<EKCalendarPtr>>& calendars) const
+EKEventPredicate EKEventStore::predicateForEvents(const QDateTime& startDate,
+    const QDateTime& endDate, const std::optional<QList<EKCalendarPtr>>& calendars) const
 {
     return EKEventPredicate { startDate, endDate, calendars };
 }
@@ -43,7 +43,8 @@ QList<EKEventPtr> EKEventStore::eventsMatchingPredicate(const EKEventPredicate& 
     return m_root->events(predicate);
 }
 
-EKReminderPredicate EKEventStore::predicateForReminders(const std::optional<QList<EKCalendarPtr>>& calendars) const
+EKReminderPredicate EKEventStore::predicateForReminders(
+    const std::optional<QList<EKCalendarPtr>>& calendars) const
 {
     return EKReminderPredicate { calendars };
 }

@@ -12,7 +12,8 @@
 // The name under which the store posts its change notification on the default
 // NotificationCenter: once per write of any connection of the process, and once per burst of
 // changes that other programs make to the store's folders.
-inline const QString EKEventStoreChangedNotification = QStringLiteral("EKEventStoreChangedNotification");
+inline const QString EKEventStoreChangedNotification
+    = QStringLiteral("EKEventStoreChangedNotification");
 
 // A query for events overlapping [startDate, endDate) in the calendars (none: all).
 struct EKEventPredicate
@@ -34,6 +35,13 @@ class EKStoreRoot;
 // root/<account>/<collection>/<item>.ics. Connections of one process over the same root share
 // one cache. A connection is used by one thread at a time (its service's worker). Failures are
 // thrown as LocalizedError.
+//
+// A collection is an event calendar, a reminder list or both: its "components" file (VEVENT,
+// VTODO or both) decides; without one, its items do (events, todos, or both when it holds
+// both); an empty folder without one is a calendar. The attendee who is the current user is
+// the one whose address is listed in the account's "addresses" file (one per line).
+// Identifiers are digests of folder names and UIDs: stable, and never turned into a path.
+// Saves and removals act on the occurrence the event object stands for.
 class EKEventStore
 {
 public:
@@ -54,11 +62,12 @@ public:
     bool requestFullAccessToReminders();
 
     EKEventPredicate predicateForEvents(const QDateTime& startDate, const QDateTime& endDate,
-                                        const std::optional<QList<EKCalendarPtr>>& calendars) const;
+        const std::optional<QList<EKCalendarPtr>>& calendars) const;
     // Every event and occurrence overlapping the predicate's range, in no promised order.
     QList<EKEventPtr> eventsMatchingPredicate(const EKEventPredicate& predicate);
 
-    EKReminderPredicate predicateForReminders(const std::optional<QList<EKCalendarPtr>>& calendars) const;
+    EKReminderPredicate predicateForReminders(
+        const std::optional<QList<EKCalendarPtr>>& calendars) const;
     QList<EKReminderPtr> remindersMatchingPredicate(const EKReminderPredicate& predicate);
 
     QList<EKCalendarPtr> calendarsForEntityType(EKEntityType type);

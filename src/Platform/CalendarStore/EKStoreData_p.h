@@ -63,9 +63,14 @@ struct ParsedEvent
     qint64 durationSeconds = 0;
     int durationDays = 0;
     std::optional<ItemTime> recurrenceId;
+    // Computed once when the file is read.
+    qint64 cachedStartKey = 0;
+    qint64 cachedEndKey = 0;
+    qint64 cachedRecurrenceKey = 0;
 
-    qint64 startKey() const { return keyOf(start); }
-    qint64 endKey() const;
+    qint64 startKey() const { return cachedStartKey; }
+    qint64 endKey() const { return cachedEndKey; }
+    void computeKeys();
 };
 
 // Every component of one UID in a file: the master and its overrides.
@@ -133,12 +138,16 @@ struct EKItemStoreData
     bool isOverride = false;
     bool isFirstOccurrence = true;
     CalendarStore::ItemTime seriesStart;
-    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id
+    std::optional<qint64> occurrenceKey;
+    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id, made when written
     QDateTime readStart;
     QDateTime readEnd;
     bool readAllDay = false;
-    CalendarStore::EventFields readFields;
+    // Shared with the parsed file it came from; the rules are the series' (an override has none
+    // of its own).
+    std::shared_ptr<const CalendarStore::EventFields> readFields;
+    QList<EKRecurrenceRule> readRules;
 
     // Reminders
-    CalendarStore::ParsedTodo readTodo;
+    std::optional<CalendarStore::ParsedTodo> readTodo;
 };

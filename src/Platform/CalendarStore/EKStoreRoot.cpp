@@ -1,7 +1,7 @@
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
-#include "Platform/CalendarStore/ICalendarItem_p.h"
 #include "Extensions/Localized.h"
+#include "Platform/CalendarStore/ICalendarItem_p.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/LocalizedError.h"
 #include "Platform/Log/Logging.h"
@@ -85,8 +85,9 @@ QString shortHash(const QString& text)
 
 QString collectionIdentifier(const QString& account, const QString& collection, EKEntityType type)
 {
-    return shortHash((type == EKEntityType::Event ? QStringLiteral("events\n") : QStringLiteral("reminders\n"))
-                     + account + u'/' + collection);
+    return shortHash(
+        (type == EKEntityType::Event ? QStringLiteral("events\n") : QStringLiteral("reminders\n"))
+        + account + u'/' + collection);
 }
 
 std::optional<QColor> parseColor(const QString& text)
@@ -104,9 +105,9 @@ std::optional<QColor> parseColor(const QString& text)
 
 QColor fallbackColor(const QString& identifier)
 {
-    static const QList<QColor> palette = { QColor(0x1e, 0x88, 0xe5), QColor(0x43, 0xa0, 0x47),
-                                           QColor(0xf4, 0x51, 0x1e), QColor(0x8e, 0x24, 0xaa),
-                                           QColor(0xf6, 0xbf, 0x26), QColor(0x03, 0x9b, 0xe5) };
+    static const QList<QColor> palette
+        = { QColor(0x1e, 0x88, 0xe5), QColor(0x43, 0xa0, 0x47), QColor(0xf4, 0x51, 0x1e),
+              QColor(0x8e, 0x24, 0xaa), QColor(0xf6, 0xbf, 0x26), QColor(0x03, 0x9b, 0xe5) };
     return palette.at(int(qHash(identifier) % uint(palette.size())));
 }
 
@@ -133,7 +134,7 @@ QString addressOf(const QUrl& url)
 
 qint64 wallKey(const QDateTime& instant)
 {
-    const QDateTime local = instant.toLocalTime();
+    const QDateTime local = instant.toTimeZone(readerZone());
     return QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch();
 }
 
@@ -177,7 +178,8 @@ void EKStoreWatcher::setDirectories(const QStringList& directories)
 {
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &EKStoreWatcher::directoryChanged);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &EKStoreWatcher::directoryChanged);
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer, &QTimer::timeout, this, &EKStoreWatcher::check);
@@ -297,7 +299,8 @@ bool EKStoreRoot::requestAccess(EKEntityType type)
     if (::access(native.constData(), R_OK | X_OK) != 0) {
         const int error = errno;
         if (error == EACCES || error == EPERM) {
-            qCWarning(lcCalendarStore, "No permission to read the store folder %s", qUtf8Printable(m_path));
+            qCWarning(lcCalendarStore, "No permission to read the store folder %s",
+                qUtf8Printable(m_path));
             return false;
         }
         fail("store.error.rootUnusable %@ %@", { m_path, QString::fromLocal8Bit(strerror(error)) });
@@ -350,8 +353,10 @@ void EKStoreRoot::createFirstAccount()
         const char* components;
     };
     const NewCollection collections[] = {
-        { QStringLiteral("calendar"), Localized::text("store.defaultCalendar"), "#1E88E5", "VEVENT" },
-        { QStringLiteral("reminders"), Localized::text("store.defaultReminders"), "#F4511E", "VTODO" },
+        { QStringLiteral("calendar"), Localized::text("store.defaultCalendar"), "#1E88E5",
+            "VEVENT" },
+        { QStringLiteral("reminders"), Localized::text("store.defaultReminders"), "#F4511E",
+            "VTODO" },
     };
     for (const NewCollection& c : collections) {
         const QString folder = account + u'/' + c.folder;
@@ -451,7 +456,8 @@ bool EKStoreRoot::listAccount(Account& account)
     bool changed = false;
     const QString displayName = readSmallFile(account.path + QStringLiteral("/displayname"));
     const QString title = displayName.isEmpty() ? account.name : displayName;
-    const QSet<QString> addresses = parseAddresses(readSmallFile(account.path + QStringLiteral("/addresses")));
+    const QSet<QString> addresses
+        = parseAddresses(readSmallFile(account.path + QStringLiteral("/addresses")));
     if (!account.source || title != account.title || addresses != account.addresses) {
         account.title = title;
         account.addresses = addresses;
@@ -549,7 +555,8 @@ void EKStoreRoot::publishDirectoriesLocked()
     m_publishedDirectories = directories;
     QPointer<EKStoreWatcher> watcher = m_watcher;
     QMetaObject::invokeMethod(
-        watcher.data(), [watcher, directories] {
+        watcher.data(),
+        [watcher, directories] {
             if (watcher)
                 watcher->setDirectories(directories);
         },
@@ -588,8 +595,9 @@ void EKStoreRoot::parseChangedLocked()
             for (auto& [fname, file] : collection.files) {
                 if (file.parsed && file.parsedSize == file.size && file.parsedMtime == file.mtime)
                     continue;
-                jobs.push_back({ &file, collectionIdentifier(account.name, collection.name, EKEntityType::Event),
-                                 collectionIdentifier(account.name, collection.name, EKEntityType::Reminder) });
+                jobs.push_back({ &file,
+                    collectionIdentifier(account.name, collection.name, EKEntityType::Event),
+                    collectionIdentifier(account.name, collection.name, EKEntityType::Reminder) });
             }
         }
     }
@@ -601,15 +609,16 @@ void EKStoreRoot::parseChangedLocked()
             auto parsed = std::make_shared<ParsedFile>();
             if (::stat(native.constData(), &st) == 0 && st.st_size > kMaxFileSize) {
                 qCWarning(lcCalendarStore, "File too large (%lld bytes): %s; skipped",
-                          qint64(st.st_size), qUtf8Printable(file.path));
+                    qint64(st.st_size), qUtf8Printable(file.path));
             } else {
                 QFile in(file.path);
                 if (in.open(QIODevice::ReadOnly)) {
                     const QByteArray bytes = in.read(kMaxFileSize + 1);
-                    *parsed = parseItemFile(bytes, file.path, job.eventCalendarId, job.reminderListId);
+                    *parsed
+                        = parseItemFile(bytes, file.path, job.eventCalendarId, job.reminderListId);
                 } else {
                     qCWarning(lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(file.path),
-                              qUtf8Printable(in.errorString()));
+                        qUtf8Printable(in.errorString()));
                 }
             }
             file.parsed = parsed;
@@ -649,7 +658,7 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
             const auto it = seenEvents.constFind(series->identifier);
             if (it != seenEvents.cend()) {
                 qCWarning(lcCalendarStore, "UID %s of %s is already in %s; skipped",
-                          qUtf8Printable(series->uid), qUtf8Printable(file.path), qUtf8Printable(*it));
+                    qUtf8Printable(series->uid), qUtf8Printable(file.path), qUtf8Printable(*it));
                 continue;
             }
             seenEvents.insert(series->identifier, file.path);
@@ -658,7 +667,7 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
         for (const ParsedTodo& todo : file.parsed->todos) {
             if (seenTodos.contains(todo.identifier)) {
                 qCWarning(lcCalendarStore, "UID %s of %s is already in the list; skipped",
-                          qUtf8Printable(todo.uid), qUtf8Printable(file.path));
+                    qUtf8Printable(todo.uid), qUtf8Printable(file.path));
                 continue;
             }
             seenTodos.insert(todo.identifier);
@@ -669,7 +678,8 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
     bool showsEvents = false;
     bool showsTodos = false;
     const QString components = collection.componentsText.toUpper();
-    if (components.contains(QStringLiteral("VEVENT")) || components.contains(QStringLiteral("VTODO"))) {
+    if (components.contains(QStringLiteral("VEVENT"))
+        || components.contains(QStringLiteral("VTODO"))) {
         showsEvents = components.contains(QStringLiteral("VEVENT"));
         showsTodos = components.contains(QStringLiteral("VTODO"));
     } else {
@@ -680,12 +690,13 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
     std::optional<QColor> color = parseColor(collection.colorText);
     if (!color && !collection.colorText.isEmpty() && collection.contentChanged)
         qCWarning(lcCalendarStore, "Unreadable colour \"%s\" of %s; a default is used",
-                  qUtf8Printable(collection.colorText.left(32)), qUtf8Printable(collection.path));
+            qUtf8Printable(collection.colorText.left(32)), qUtf8Printable(collection.path));
     auto make = [&](EKEntityType type, const EKCalendarPtr& current) -> EKCalendarPtr {
         const QString identifier = collectionIdentifier(account.name, collection.name, type);
         const QColor shown = color.value_or(fallbackColor(identifier));
         if (current && current->title() == title && current->color() == shown
-            && current->allowsContentModifications() == collection.writable && current->source() == account.source)
+            && current->allowsContentModifications() == collection.writable
+            && current->source() == account.source)
             return current;
         auto calendar = std::make_shared<EKCalendar>();
         calendar->setCalendarIdentifier(identifier);
@@ -700,8 +711,10 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
         calendar->setStoreData(data);
         return calendar;
     };
-    collection.eventCalendar = showsEvents ? make(EKEntityType::Event, collection.eventCalendar) : nullptr;
-    collection.reminderList = showsTodos ? make(EKEntityType::Reminder, collection.reminderList) : nullptr;
+    collection.eventCalendar
+        = showsEvents ? make(EKEntityType::Event, collection.eventCalendar) : nullptr;
+    collection.reminderList
+        = showsTodos ? make(EKEntityType::Reminder, collection.reminderList) : nullptr;
     collection.contentChanged = false;
     if (!showsEvents || !showsTodos) {
         // A side that is not shown holds an empty calendar, so that the next refresh knows
@@ -717,6 +730,13 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
 // --- queries ---------------------------------------------------------------------------------
 
 namespace {
+
+// The occurrence's recurrence id in the series' own kind and zone, made only when written.
+void materialiseOccurrence(EKItemStoreData& data)
+{
+    if (!data.occurrence && data.occurrenceKey)
+        data.occurrence = timeOfKey(*data.occurrenceKey, data.seriesStart);
+}
 
 bool isShown(const EKCalendarPtr& calendar)
 {
@@ -737,8 +757,8 @@ bool selected(const std::optional<QList<EKCalendarPtr>>& calendars, const EKCale
 } // namespace
 
 EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& collection,
-                                  const ItemFile& file, const Series& series, const ParsedEvent& item,
-                                  std::optional<qint64> occurrenceKey) const
+    const ItemFile& file, const Series& series, const ParsedEvent& item,
+    std::optional<qint64> occurrenceKey) const
 {
     auto event = std::make_shared<EKEvent>();
     event->setEventIdentifier(series.identifier);
@@ -750,7 +770,8 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     if (f.attendees) {
         QList<EKParticipant> attendees = *f.attendees;
         for (EKParticipant& p : attendees)
-            p.isCurrentUser = !account.addresses.isEmpty() && account.addresses.contains(addressOf(p.url));
+            p.isCurrentUser
+                = !account.addresses.isEmpty() && account.addresses.contains(addressOf(p.url));
         event->setAttendees(attendees);
     }
     const ParsedEvent& master = series.master ? *series.master : item;
@@ -758,21 +779,30 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     event->setAlarms(f.alarms);
     event->setCalendar(collection.eventCalendar);
 
-    ItemTime start = item.start;
-    if (occurrenceKey && !item.recurrenceId)
-        start = timeOfKey(*occurrenceKey, item.start);
-    event->setAllDay(start.isDate());
+    // Times straight from the occurrence key: a key is epoch seconds, or wall seconds of the
+    // reader's zone for dates and floating times.
+    const ItemTime& start = item.start;
+    const qint64 key = (occurrenceKey && !item.recurrenceId) ? *occurrenceKey : item.startKey();
+    const bool allDay = start.isDate();
+    event->setAllDay(allDay);
     QDateTime startDate;
     QDateTime endDate;
-    if (start.isDate()) {
-        startDate = QDateTime(start.date, QTime(0, 0));
-        endDate = QDateTime(start.date.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59));
+    const QTimeZone zone = readerZone();
+    auto wallToLocal = [&zone](qint64 wall) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(wall, QTimeZone::utc());
+        return QDateTime(at.date(), at.time(), zone);
+    };
+    if (allDay) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc()).date();
+        startDate = QDateTime(day, QTime(0, 0), zone);
+        endDate
+            = QDateTime(day.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59), zone);
+    } else if (isWallKind(start.kind)) {
+        startDate = wallToLocal(key);
+        endDate = wallToLocal(key + item.durationSeconds);
     } else {
-        startDate = start.toDateTime();
-        if (isWallKind(start.kind))
-            endDate = timeOfKey(keyOf(start) + item.durationSeconds, start).toDateTime();
-        else
-            endDate = startDate.addSecs(item.durationSeconds);
+        startDate = QDateTime::fromSecsSinceEpoch(key, zone);
+        endDate = QDateTime::fromSecsSinceEpoch(key + item.durationSeconds, zone);
     }
     event->setStartDate(startDate);
     event->setEndDate(endDate);
@@ -787,19 +817,25 @@ EKEventPtr EKStoreRoot::makeEvent(const Account& account, const Collection& coll
     if (series.master)
         data->seriesStart = series.master->start;
     if (data->isRepeating) {
-        ItemTime occurrence = item.recurrenceId ? *item.recurrenceId : start;
-        data->occurrence = occurrence;
-        const qint64 key = keyOf(occurrence);
-        const qint64 first = series.occurrences.empty() ? keyOf(series.master->start) : series.occurrences.front();
-        data->isFirstOccurrence = key <= first;
-        event->setOccurrenceDate(occurrence.isDate() ? QDateTime(occurrence.date, QTime(0, 0))
-                                                     : occurrence.toDateTime());
+        const qint64 occurrence = item.recurrenceId ? item.cachedRecurrenceKey : key;
+        data->occurrenceKey = occurrence;
+        if (item.recurrenceId)
+            data->occurrence = *item.recurrenceId;
+        const qint64 first
+            = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
+        data->isFirstOccurrence = occurrence <= first;
+        if (!item.recurrenceId)
+            event->setOccurrenceDate(startDate);
+        else
+            event->setOccurrenceDate(item.recurrenceId->isDate()
+                    ? QDateTime(item.recurrenceId->date, QTime(0, 0), zone)
+                    : item.recurrenceId->toDateTime());
     }
     data->readStart = startDate;
     data->readEnd = endDate;
-    data->readAllDay = start.isDate();
-    data->readFields = f;
-    data->readFields.rules = master.fields.rules;
+    data->readAllDay = allDay;
+    data->readFields = std::shared_ptr<const EventFields>(file.parsed, &f);
+    data->readRules = master.fields.rules;
     event->setStoreData(data);
     return event;
 }
@@ -821,7 +857,8 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     };
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
-            if (!isShown(collection.eventCalendar) || !selected(predicate.calendars, collection.eventCalendar))
+            if (!isShown(collection.eventCalendar)
+                || !selected(predicate.calendars, collection.eventCalendar))
                 continue;
             for (auto& [file, seriesPtr] : collection.series) {
                 Series& series = *seriesPtr;
@@ -834,8 +871,10 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                             items << &o;
                     for (const ParsedEvent* item : std::as_const(items)) {
                         const bool wall = isWallKind(item->start.kind);
-                        if (overlaps(item->startKey(), item->endKey(), wall ? wallFrom : from, wall ? wallTo : to))
-                            out << makeEvent(account, collection, *file, series, *item, std::nullopt);
+                        if (overlaps(item->startKey(), item->endKey(), wall ? wallFrom : from,
+                                wall ? wallTo : to))
+                            out << makeEvent(
+                                account, collection, *file, series, *item, std::nullopt);
                     }
                     continue;
                 }
@@ -845,17 +884,24 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 const qint64 hi = wall ? wallTo : to;
                 expandSeries(series, hi, file->path);
                 const qint64 duration = master.endKey() - master.startKey();
-                QSet<qint64> overridden;
-                for (const ParsedEvent& o : std::as_const(series.overrides))
-                    overridden.insert(keyOf(*o.recurrenceId));
-                auto it = std::lower_bound(series.occurrences.begin(), series.occurrences.end(), lo - duration);
+                auto overridden = [&series](qint64 key) {
+                    for (const ParsedEvent& o : std::as_const(series.overrides)) {
+                        if (o.cachedRecurrenceKey == key)
+                            return true;
+                    }
+                    return false;
+                };
+                auto it = std::lower_bound(
+                    series.occurrences.begin(), series.occurrences.end(), lo - duration);
                 int given = 0;
                 for (; it != series.occurrences.end() && *it < hi; ++it) {
-                    if (overridden.contains(*it) || !overlaps(*it, *it + duration, lo, hi))
+                    if (overridden(*it) || !overlaps(*it, *it + duration, lo, hi))
                         continue;
                     if (++given > kMaxOccurrencesPerQuery) {
-                        qCWarning(lcCalendarStore, "Repeating event in %s gives more than %d occurrences; the rest is left out",
-                                  qUtf8Printable(file->path), kMaxOccurrencesPerQuery);
+                        qCWarning(lcCalendarStore,
+                            "Repeating event in %s gives more than %d occurrences; the rest is "
+                            "left out",
+                            qUtf8Printable(file->path), kMaxOccurrencesPerQuery);
                         break;
                     }
                     out << makeEvent(account, collection, *file, series, master, *it);
@@ -863,7 +909,8 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 for (const ParsedEvent& o : std::as_const(series.overrides)) {
                     const QDateTime start = o.start.toDateTime();
                     const qint64 s = start.toSecsSinceEpoch();
-                    const qint64 e = o.start.isDate() ? s + qint64(o.durationDays) * 86400 : s + o.durationSeconds;
+                    const qint64 e = o.start.isDate() ? s + qint64(o.durationDays) * 86400
+                                                      : s + o.durationSeconds;
                     if (overlaps(s, e, from, to))
                         out << makeEvent(account, collection, *file, series, o, std::nullopt);
                 }
@@ -873,8 +920,8 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     return out;
 }
 
-EKReminderPtr EKStoreRoot::makeReminder(const Collection& collection, const ItemFile& file,
-                                        const ParsedTodo& todo) const
+EKReminderPtr EKStoreRoot::makeReminder(
+    const Collection& collection, const ItemFile& file, const ParsedTodo& todo) const
 {
     auto reminder = std::make_shared<EKReminder>();
     reminder->setCalendarItemIdentifier(todo.identifier);
@@ -904,7 +951,8 @@ QList<EKReminderPtr> EKStoreRoot::reminders(const EKReminderPredicate& predicate
     refreshLocked();
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
-            if (!isShown(collection.reminderList) || !selected(predicate.calendars, collection.reminderList))
+            if (!isShown(collection.reminderList)
+                || !selected(predicate.calendars, collection.reminderList))
                 continue;
             for (const auto& [file, todo] : collection.todos)
                 out << makeReminder(collection, *file, *todo);
@@ -922,7 +970,8 @@ QList<EKCalendarPtr> EKStoreRoot::calendars(EKEntityType type)
     refreshLocked();
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
-            const EKCalendarPtr& calendar = type == EKEntityType::Event ? collection.eventCalendar : collection.reminderList;
+            const EKCalendarPtr& calendar
+                = type == EKEntityType::Event ? collection.eventCalendar : collection.reminderList;
             if (isShown(calendar))
                 out << calendar;
         }
@@ -971,14 +1020,18 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
                 if (series.identifier != identifier)
                     continue;
                 if (!series.master)
-                    return series.overrides.isEmpty() ? nullptr
-                                                      : makeEvent(account, collection, *file, series, series.overrides.first(), std::nullopt);
+                    return series.overrides.isEmpty()
+                        ? nullptr
+                        : makeEvent(account, collection, *file, series, series.overrides.first(),
+                            std::nullopt);
                 if (!series.isRepeating())
-                    return makeEvent(account, collection, *file, series, *series.master, std::nullopt);
-                expandSeries(series, keyOf(series.master->start) + 1, file->path);
-                const qint64 first = series.occurrences.empty() ? keyOf(series.master->start) : series.occurrences.front();
+                    return makeEvent(
+                        account, collection, *file, series, *series.master, std::nullopt);
+                expandSeries(series, series.master->startKey() + 1, file->path);
+                const qint64 first = series.occurrences.empty() ? series.master->startKey()
+                                                                : series.occurrences.front();
                 for (const ParsedEvent& o : std::as_const(series.overrides)) {
-                    if (keyOf(*o.recurrenceId) == first)
+                    if (o.cachedRecurrenceKey == first)
                         return makeEvent(account, collection, *file, series, o, std::nullopt);
                 }
                 return makeEvent(account, collection, *file, series, *series.master, first);
@@ -988,12 +1041,13 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
     return nullptr;
 }
 
-EKStoreRoot::Collection* EKStoreRoot::findCollection(const QString& identifier, EKEntityType type,
-                                                     Account** accountOut)
+EKStoreRoot::Collection* EKStoreRoot::findCollection(
+    const QString& identifier, EKEntityType type, Account** accountOut)
 {
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
-            const EKCalendarPtr& calendar = type == EKEntityType::Event ? collection.eventCalendar : collection.reminderList;
+            const EKCalendarPtr& calendar
+                = type == EKEntityType::Event ? collection.eventCalendar : collection.reminderList;
             if (isShown(calendar) && calendar->calendarIdentifier() == identifier) {
                 if (accountOut)
                     *accountOut = &account;
@@ -1018,7 +1072,7 @@ QByteArray EKStoreRoot::readForWrite(const EKItemStoreData& data)
     const QByteArray bytes = file.readAll();
     if (contentHash(bytes) != data.contentHash) {
         qCWarning(lcCalendarStore, "%s changed on disk since it was read; not written",
-                  qUtf8Printable(data.filePath));
+            qUtf8Printable(data.filePath));
         fail("store.error.changedOnDisk");
     }
     return bytes;
@@ -1026,7 +1080,8 @@ QByteArray EKStoreRoot::readForWrite(const EKItemStoreData& data)
 
 void EKStoreRoot::checkWritable(const Collection& collection, const QString& filePath)
 {
-    if (!collection.writable || ::access(QFile::encodeName(collection.path).constData(), W_OK) != 0) {
+    if (!collection.writable
+        || ::access(QFile::encodeName(collection.path).constData(), W_OK) != 0) {
         const QString title = collection.title.isEmpty() ? collection.name : collection.title;
         fail("store.error.readOnlyCalendar %@", { title });
     }
@@ -1046,12 +1101,14 @@ QStringList EKStoreRoot::applyChanges(const QList<FileChange>& changes, const QS
             continue;
         }
         const QString path = change.path.isEmpty()
-            ? (change.newFileFolder.isEmpty() ? folder : change.newFileFolder) + u'/' + newItemFileName()
+            ? (change.newFileFolder.isEmpty() ? folder : change.newFileFolder) + u'/'
+                + newItemFileName()
             : change.path;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*change.contents) != change.contents->size()
-            || !file.commit()) {
-            qCWarning(lcCalendarStore, "Cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(*change.contents) != change.contents->size() || !file.commit()) {
+            qCWarning(lcCalendarStore, "Cannot write %s: %s", qUtf8Printable(path),
+                qUtf8Printable(file.errorString()));
             // A new file written before this one is taken back, so that a split is all or nothing.
             for (const QString& done : std::as_const(written)) {
                 if (changes.first().path.isEmpty() && done != changes.first().path)
@@ -1092,10 +1149,15 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     if (!calendar)
         fail("store.error.noCalendar");
     Account* account = nullptr;
-    Collection* target = findCollection(calendar->calendarIdentifier(), EKEntityType::Event, &account);
+    Collection* target
+        = findCollection(calendar->calendarIdentifier(), EKEntityType::Event, &account);
     if (!target)
         fail("store.error.noCalendar");
-    const std::shared_ptr<EKItemStoreData> data = event->storeData();
+    std::shared_ptr<EKItemStoreData> data = event->storeData();
+    if (data) {
+        data = std::make_shared<EKItemStoreData>(*data);
+        materialiseOccurrence(*data);
+    }
     QByteArray existing;
     Collection* source = target;
     if (data) {
@@ -1143,15 +1205,15 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 EKEventPtr fresh;
                 if (occurrenceKey) {
                     for (const ParsedEvent& o : std::as_const(series.overrides)) {
-                        if (keyOf(*o.recurrenceId) == *occurrenceKey)
+                        if (o.cachedRecurrenceKey == *occurrenceKey)
                             fresh = makeEvent(acc, collection, *file, series, o, std::nullopt);
                     }
                 }
                 if (!fresh && series.master) {
-                    expandSeries(series, keyOf(series.master->start) + 1, file->path);
+                    expandSeries(series, series.master->startKey() + 1, file->path);
                     fresh = makeEvent(acc, collection, *file, series, *series.master,
-                                      series.isRepeating() ? std::optional<qint64>(keyOf(series.master->start))
-                                                           : std::nullopt);
+                        series.isRepeating() ? std::optional<qint64>(series.master->startKey())
+                                             : std::nullopt);
                 }
                 if (!fresh)
                     continue;
@@ -1163,12 +1225,14 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 adopted->readStart = event->startDate();
                 adopted->readEnd = event->endDate();
                 adopted->readAllDay = event->isAllDay();
-                adopted->readFields.title = event->title();
-                adopted->readFields.location = event->location();
-                adopted->readFields.notes = event->notes();
-                adopted->readFields.url = event->URL();
-                adopted->readFields.alarms = event->alarms();
-                adopted->readFields.rules = fresh->recurrenceRules();
+                auto fields = std::make_shared<EventFields>(*adopted->readFields);
+                fields->title = event->title();
+                fields->location = event->location();
+                fields->notes = event->notes();
+                fields->url = event->URL();
+                fields->alarms = event->alarms();
+                adopted->readFields = fields;
+                adopted->readRules = fresh->recurrenceRules();
                 if (occurrenceKey)
                     adopted->occurrence = data->occurrence;
                 event->setRecurrenceRules(fresh->recurrenceRules());
@@ -1187,7 +1251,8 @@ void EKStoreRoot::removeEvent(const EKEventPtr& event, EKSpan span)
     if (!m_eventAccess)
         fail("store.error.noAccess");
     refreshLocked();
-    const EKItemStoreData& data = *event->storeData();
+    EKItemStoreData data = *event->storeData();
+    materialiseOccurrence(data);
     Collection* source = findCollection(data.calendarIdentifier, EKEntityType::Event, nullptr);
     if (!source)
         fail("store.error.notFound");
@@ -1213,13 +1278,15 @@ void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
     const EKCalendarPtr list = reminder->calendar();
     if (!list)
         fail("store.error.noCalendar");
-    Collection* target = findCollection(list->calendarIdentifier(), EKEntityType::Reminder, nullptr);
+    Collection* target
+        = findCollection(list->calendarIdentifier(), EKEntityType::Reminder, nullptr);
     if (!target)
         fail("store.error.noCalendar");
     const std::shared_ptr<EKItemStoreData> data = reminder->storeData();
     QByteArray existing;
     if (data) {
-        Collection* source = findCollection(data->calendarIdentifier, EKEntityType::Reminder, nullptr);
+        Collection* source
+            = findCollection(data->calendarIdentifier, EKEntityType::Reminder, nullptr);
         if (!source)
             fail("store.error.notFound");
         checkWritable(*source, data->filePath);

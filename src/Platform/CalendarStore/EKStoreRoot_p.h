@@ -125,13 +125,14 @@ private:
     const Collection* collectionFor(const EKCalendarPtr& calendar, Account** account = nullptr);
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
     EKEventPtr makeEvent(const Account& account, const Collection& collection, const ItemFile& file,
-                         const CalendarStore::Series& series, const CalendarStore::ParsedEvent& item,
-                         std::optional<qint64> occurrenceKey) const;
+        const CalendarStore::Series& series, const CalendarStore::ParsedEvent& item,
+        std::optional<qint64> occurrenceKey) const;
     EKReminderPtr makeReminder(const Collection& collection, const ItemFile& file,
-                               const CalendarStore::ParsedTodo& todo) const;
+        const CalendarStore::ParsedTodo& todo) const;
     // Writes or removes files; new files go into folder with a generated name. Returns the
     // paths written.
-    QStringList applyChanges(const QList<CalendarStore::FileChange>& changes, const QString& folder);
+    QStringList applyChanges(
+        const QList<CalendarStore::FileChange>& changes, const QString& folder);
     void afterWrite(const QStringList& paths);
     QByteArray readForWrite(const EKItemStoreData& data);
     void checkWritable(const Collection& collection, const QString& filePath);

@@ -147,6 +147,9 @@ public:
     // Shared by all occurrences of a repeating event; absent until the event is saved.
     std::optional<QString> eventIdentifier() const { return m_identifier; }
     std::optional<QString> title() const { return m_title; }
+    // Instants in the reader's time zone. An all-day event runs from 00:00 of its first day to
+    // 23:59:59 of its last day; on save, an end at exactly 00:00 of a later day ends the event
+    // on the day before, any other end on its own day.
     QDateTime startDate() const { return m_startDate; }
     QDateTime endDate() const { return m_endDate; }
     bool isAllDay() const { return m_isAllDay; }
@@ -164,7 +167,10 @@ public:
     // change made to that occurrence alone).
     std::optional<QDateTime> occurrenceDate() const { return m_occurrenceDate; }
 
-    void setEventIdentifier(std::optional<QString> identifier) { m_identifier = std::move(identifier); }
+    void setEventIdentifier(std::optional<QString> identifier)
+    {
+        m_identifier = std::move(identifier);
+    }
     void setTitle(std::optional<QString> title) { m_title = std::move(title); }
     void setStartDate(const QDateTime& start) { m_startDate = start; }
     void setEndDate(const QDateTime& end) { m_endDate = end; }
@@ -173,11 +179,20 @@ public:
     void setLocation(std::optional<QString> location) { m_location = std::move(location); }
     void setNotes(std::optional<QString> notes) { m_notes = std::move(notes); }
     void setURL(std::optional<QUrl> url) { m_url = std::move(url); }
-    void setAttendees(std::optional<QList<EKParticipant>> attendees) { m_attendees = std::move(attendees); }
+    void setAttendees(std::optional<QList<EKParticipant>> attendees)
+    {
+        m_attendees = std::move(attendees);
+    }
     // None removes every rule.
-    void setRecurrenceRules(std::optional<QList<EKRecurrenceRule>> rules) { m_recurrenceRules = rules.value_or(QList<EKRecurrenceRule>()); }
+    void setRecurrenceRules(std::optional<QList<EKRecurrenceRule>> rules)
+    {
+        m_recurrenceRules = rules.value_or(QList<EKRecurrenceRule>());
+    }
     // None removes every alarm.
-    void setAlarms(std::optional<QList<EKAlarm>> alarms) { m_alarms = alarms.value_or(QList<EKAlarm>()); }
+    void setAlarms(std::optional<QList<EKAlarm>> alarms)
+    {
+        m_alarms = alarms.value_or(QList<EKAlarm>());
+    }
     void setOccurrenceDate(std::optional<QDateTime> date) { m_occurrenceDate = std::move(date); }
 
     std::shared_ptr<EKItemStoreData> storeData() const { return m_storeData; }

@@ -83,9 +83,9 @@ QString ianaForWindowsName(const QString& name)
     UErrorCode status = U_ZERO_ERROR;
     UChar result[128];
     const std::u16string windows = name.toStdU16String();
-    const int32_t length = ucal_getTimeZoneIDForWindowsID(
-        reinterpret_cast<const UChar*>(windows.data()), int32_t(windows.size()), nullptr, result,
-        128, &status);
+    const int32_t length
+        = ucal_getTimeZoneIDForWindowsID(reinterpret_cast<const UChar*>(windows.data()),
+            int32_t(windows.size()), nullptr, result, 128, &status);
     if (U_FAILURE(status) || length <= 0)
         return QString();
     return QString(reinterpret_cast<const QChar*>(result), length);
@@ -125,7 +125,7 @@ ItemTime itemTime(const icaltimetype& t, const icalproperty* property, const QSt
         return out;
     }
     qCWarning(lcCalendarStore, "Unknown time zone \"%s\" in %s; read as local time",
-              qUtf8Printable(tzid), qUtf8Printable(pathForLog));
+        qUtf8Printable(tzid), qUtf8Printable(pathForLog));
     out.kind = TimeKind::Floating;
     return out;
 }
@@ -164,7 +164,9 @@ EKParticipantStatus participantStatus(icalproperty* attendee)
     if (!parameter)
         return EKParticipantStatus::Unknown;
     // Read from the text: libical does not know every value by its enum.
-    const QByteArray value = QByteArray(icalparameter_get_xvalue(parameter) ? icalparameter_get_xvalue(parameter) : "").toUpper();
+    const QByteArray value
+        = QByteArray(icalparameter_get_xvalue(parameter) ? icalparameter_get_xvalue(parameter) : "")
+              .toUpper();
     if (value == "IN-PROCESS")
         return EKParticipantStatus::InProcess;
     switch (icalparameter_get_partstat(parameter)) {
@@ -236,7 +238,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
         event.start = itemTime(icalproperty_get_dtstart(dtstart), dtstart, pathForLog);
     if (!event.start.isValid()) {
         qCWarning(lcCalendarStore, "Event without a valid start in %s; skipped",
-                  qUtf8Printable(pathForLog));
+            qUtf8Printable(pathForLog));
         return std::nullopt;
     }
     EventFields& f = event.fields;
@@ -261,13 +263,14 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
         int days = 1;
         if (end) {
             days = int(event.start.date.daysTo(end->date));
-        } else if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+        } else if (icalproperty* p
+            = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
             days = icaldurationtype_as_int(icalproperty_get_duration(p)) / 86400;
         }
         if (days < 1) {
             if (end)
                 qCWarning(lcCalendarStore, "Event ends before it starts in %s; read as one day",
-                          qUtf8Printable(pathForLog));
+                    qUtf8Printable(pathForLog));
             days = 1;
         }
         event.durationDays = days;
@@ -280,15 +283,18 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
                 endTime.zone = event.start.zone;
                 endTime.time = QTime(0, 0);
             }
-            seconds = endTime.toDateTime().toSecsSinceEpoch() - event.start.toDateTime().toSecsSinceEpoch();
+            seconds = endTime.toDateTime().toSecsSinceEpoch()
+                - event.start.toDateTime().toSecsSinceEpoch();
             if (isWallKind(event.start.kind) && isWallKind(endTime.kind))
                 seconds = keyOf(endTime) - keyOf(event.start);
-        } else if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+        } else if (icalproperty* p
+            = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
             seconds = icaldurationtype_as_int(icalproperty_get_duration(p));
         }
         if (seconds < 0) {
-            qCWarning(lcCalendarStore, "Event ends before it starts in %s; read as ending at its start",
-                      qUtf8Printable(pathForLog));
+            qCWarning(lcCalendarStore,
+                "Event ends before it starts in %s; read as ending at its start",
+                qUtf8Printable(pathForLog));
             seconds = 0;
         }
         event.durationSeconds = seconds;
@@ -304,8 +310,8 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
          p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(p);
         const auto frequency = frequencyOf(rule.freq);
-        EKRecurrenceRule ekRule(frequency.value_or(EKRecurrenceFrequency::Daily),
-                                std::max<int>(1, rule.interval));
+        EKRecurrenceRule ekRule(
+            frequency.value_or(EKRecurrenceFrequency::Daily), std::max<int>(1, rule.interval));
         ekRule.setICalendarValue(text(icalproperty_get_value_as_string(p)));
         f.rules << ekRule;
     }
@@ -337,6 +343,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
             offset += allDay ? double(event.durationDays) * 86400 : double(event.durationSeconds);
         f.alarms << EKAlarm::alarmWithRelativeOffset(offset);
     }
+    event.computeKeys();
     return event;
 }
 
@@ -397,7 +404,7 @@ int countErrors(icalcomponent* component, const QString& pathForLog, int logged)
          p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
         if (logged + count < 3)
             qCWarning(lcCalendarStore, "Malformed line in %s: %s", qUtf8Printable(pathForLog),
-                      icalproperty_get_xlicerror(p));
+                icalproperty_get_xlicerror(p));
         ++count;
     }
     for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
@@ -481,7 +488,8 @@ void touch(icalcomponent* component)
     icalcomponent_add_property(component, icalproperty_new_dtstamp(utcNow()));
     removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
     icalcomponent_add_property(component, icalproperty_new_lastmodified(utcNow()));
-    if (icalproperty* sequence = icalcomponent_get_first_property(component, ICAL_SEQUENCE_PROPERTY))
+    if (icalproperty* sequence
+        = icalcomponent_get_first_property(component, ICAL_SEQUENCE_PROPERTY))
         icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
 }
 
@@ -536,8 +544,8 @@ void ensureTimeZone(icalcomponent* calendar, const ItemTime& t)
     if (t.kind != TimeKind::Zoned || t.zoneId.isEmpty())
         return;
     const QByteArray id = utf8(t.zoneId);
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         c; c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty* tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
         if (tzid && qstrcmp(icalproperty_get_tzid(tzid), id.constData()) == 0)
             return;
@@ -563,8 +571,8 @@ void ensureTimeZone(icalcomponent* calendar, const ItemTime& t)
     icalcomponent_add_component(calendar, copy);
 }
 
-void setTime(icalcomponent* calendar, icalcomponent* component, icalproperty_kind kind,
-             const ItemTime& t)
+void setTime(
+    icalcomponent* calendar, icalcomponent* component, icalproperty_kind kind, const ItemTime& t)
 {
     removeProperties(component, kind);
     const icaltimetype value = icalTime(t);
@@ -630,21 +638,25 @@ void setRules(icalcomponent* component, const QList<EKRecurrenceRule>& rules)
 {
     removeProperties(component, ICAL_RRULE_PROPERTY);
     for (const EKRecurrenceRule& rule : rules) {
-        const icalrecurrencetype value = icalrecurrencetype_from_string(utf8(ruleValue(rule)).constData());
+        const icalrecurrencetype value
+            = icalrecurrencetype_from_string(utf8(ruleValue(rule)).constData());
         icalcomponent_add_property(component, icalproperty_new_rrule(value));
     }
 }
 
-void setAlarms(icalcomponent* component, const QList<EKAlarm>& alarms, const std::optional<QString>& title)
+void setAlarms(
+    icalcomponent* component, const QList<EKAlarm>& alarms, const std::optional<QString>& title)
 {
-    while (icalcomponent* alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
+    while (icalcomponent* alarm
+        = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
         icalcomponent_remove_component(component, alarm);
         icalcomponent_free(alarm);
     }
     for (const EKAlarm& alarm : alarms) {
         icalcomponent* valarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
         icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        const QByteArray description = utf8(title.value_or(QString()).isEmpty() ? QStringLiteral("Reminder") : *title);
+        const QByteArray description
+            = utf8(title.value_or(QString()).isEmpty() ? QStringLiteral("Reminder") : *title);
         icalcomponent_add_property(valarm, icalproperty_new_description(description.constData()));
         icaltriggertype trigger;
         trigger.time = icaltime_null_time();
@@ -732,10 +744,10 @@ ComponentPtr openForWriting(const QByteArray& existing)
 
 // Writes the fields of the event that differ from what was read (everything for a new one).
 void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEvent& event,
-                 const EKItemStoreData* data, bool forceTimes, const ItemTime& zonePattern)
+    const EKItemStoreData* data, bool forceTimes, const ItemTime& zonePattern)
 {
     const EventFields empty;
-    const EventFields& read = data ? data->readFields : empty;
+    const EventFields& read = data && data->readFields ? *data->readFields : empty;
     const bool isNew = !data;
     if (isNew || event.title() != read.title)
         setText(component, ICAL_SUMMARY_PROPERTY, event.title());
@@ -763,7 +775,8 @@ void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEven
             setTime(calendar, component, ICAL_DTSTART_PROPERTY, dateOf(first));
             setTime(calendar, component, ICAL_DTEND_PROPERTY, dateOf(last.addDays(1)));
         } else {
-            setTime(calendar, component, ICAL_DTSTART_PROPERTY, timeIn(event.startDate(), zonePattern));
+            setTime(
+                calendar, component, ICAL_DTSTART_PROPERTY, timeIn(event.startDate(), zonePattern));
             setTime(calendar, component, ICAL_DTEND_PROPERTY, timeIn(event.endDate(), zonePattern));
         }
     }
@@ -831,7 +844,7 @@ int occurrencesBefore(const EKItemStoreData& data, const QString& ruleValueText,
     series.rrules << ruleValueText;
     expandSeries(series, key, QString());
     return int(std::lower_bound(series.occurrences.begin(), series.occurrences.end(), key)
-               - series.occurrences.begin());
+        - series.occurrences.begin());
 }
 
 } // namespace
@@ -842,12 +855,28 @@ QDateTime ItemTime::toDateTime() const
 {
     switch (kind) {
     case TimeKind::Utc:
-        return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
+        return QDateTime(date, time, QTimeZone::utc()).toTimeZone(readerZone());
     case TimeKind::Zoned:
-        return QDateTime(date, time, zone).toLocalTime();
+        return QDateTime(date, time, zone).toTimeZone(readerZone());
     default:
-        return QDateTime(date, time);
+        return QDateTime(date, time, readerZone());
     }
+}
+
+QTimeZone readerZone()
+{
+    static QMutex mutex;
+    static QByteArray tz = "\x01";
+    static QTimeZone zone;
+    const QByteArray current = qgetenv("TZ");
+    QMutexLocker locker(&mutex);
+    if (current != tz || !zone.isValid()) {
+        tz = current;
+        zone = QTimeZone::systemTimeZone();
+        if (!zone.isValid())
+            zone = QTimeZone::utc();
+    }
+    return zone;
 }
 
 bool isWallKind(TimeKind kind)
@@ -884,17 +913,18 @@ ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
     return t;
 }
 
-qint64 ParsedEvent::endKey() const
+void ParsedEvent::computeKeys()
 {
-    if (start.isDate())
-        return startKey() + qint64(durationDays) * 86400;
-    return startKey() + durationSeconds;
+    cachedStartKey = keyOf(start);
+    cachedEndKey
+        = cachedStartKey + (start.isDate() ? qint64(durationDays) * 86400 : durationSeconds);
+    cachedRecurrenceKey = recurrenceId ? keyOf(*recurrenceId) : 0;
 }
 
 QString itemIdentifier(const QString& calendarIdentifier, const QString& uid)
 {
-    const QByteArray digest = QCryptographicHash::hash(utf8(calendarIdentifier + u'\n' + uid),
-                                                       QCryptographicHash::Sha1);
+    const QByteArray digest = QCryptographicHash::hash(
+        utf8(calendarIdentifier + u'\n' + uid), QCryptographicHash::Sha1);
     return QString::fromLatin1(digest.left(16).toHex());
 }
 
@@ -962,22 +992,24 @@ QString newItemFileName()
 // --- parsing ---------------------------------------------------------------------------------
 
 ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
-                         const QString& eventCalendarId, const QString& reminderListId)
+    const QString& eventCalendarId, const QString& reminderListId)
 {
     ParsedFile file;
     file.hash = contentHash(bytes);
     if (looksBinary(bytes)) {
         qCWarning(lcCalendarStore, "Not an iCalendar file (binary data): %s; skipped",
-                  qUtf8Printable(pathForLog));
+            qUtf8Printable(pathForLog));
         return file;
     }
     const QByteArray trimmed = bytes.trimmed();
     if (!trimmed.startsWith("BEGIN:VCALENDAR")) {
-        qCWarning(lcCalendarStore, "Not an iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
+        qCWarning(
+            lcCalendarStore, "Not an iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
         return file;
     }
     if (!trimmed.endsWith("END:VCALENDAR")) {
-        qCWarning(lcCalendarStore, "Truncated iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
+        qCWarning(
+            lcCalendarStore, "Truncated iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
         return file;
     }
     {
@@ -985,13 +1017,14 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
         const QString decoded = decoder.decode(bytes);
         if (decoder.hasError())
             qCWarning(lcCalendarStore, "Invalid UTF-8 in %s; read with replacement characters",
-                      qUtf8Printable(pathForLog));
+                qUtf8Printable(pathForLog));
         Q_UNUSED(decoded);
     }
     ComponentPtr root = parseDocument(bytes);
     const QList<icalcomponent*> calendars = calendarsOf(root.get());
     if (calendars.isEmpty()) {
-        qCWarning(lcCalendarStore, "Unreadable iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
+        qCWarning(
+            lcCalendarStore, "Unreadable iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
         return file;
     }
     file.hasErrors = countErrors(root.get(), pathForLog, 0) > 0;
@@ -999,8 +1032,8 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
 
     QHash<QString, std::shared_ptr<Series>> byUid;
     for (icalcomponent* calendar : calendars) {
-        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             auto event = readEvent(c, pathForLog);
             if (!event)
                 continue;
@@ -1035,12 +1068,12 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
                 series->master = *event;
             } else {
                 qCWarning(lcCalendarStore, "Second event with UID %s in %s; skipped",
-                          qUtf8Printable(uid), qUtf8Printable(pathForLog));
+                    qUtf8Printable(uid), qUtf8Printable(pathForLog));
             }
             file.hasEvents = true;
         }
-        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
             if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
                 continue;
             ParsedTodo todo = readTodo(c, pathForLog);
@@ -1074,7 +1107,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
         icalrecurrencetype rule = icalrecurrencetype_from_string(utf8(value).constData());
         if (rule.freq == ICAL_NO_RECURRENCE) {
             qCWarning(lcCalendarStore, "Unreadable rule \"%s\" in %s; ignored",
-                      qUtf8Printable(value), qUtf8Printable(pathForLog));
+                qUtf8Printable(value), qUtf8Printable(pathForLog));
             continue;
         }
         // The iterator works on wall times; an UNTIL in UTC is turned into the series' wall
@@ -1083,7 +1116,8 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
             ItemTime until = itemTime(rule.until, nullptr, pathForLog);
             if (until.isValid() && until.kind == TimeKind::Utc && start.kind != TimeKind::Utc) {
                 QDateTime instant = QDateTime(until.date, until.time, QTimeZone::utc());
-                instant = start.kind == TimeKind::Zoned ? instant.toTimeZone(start.zone) : instant.toLocalTime();
+                instant = start.kind == TimeKind::Zoned ? instant.toTimeZone(start.zone)
+                                                        : instant.toLocalTime();
                 until.date = instant.date();
                 until.time = instant.time();
             }
@@ -1092,8 +1126,9 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
                 until.time = QTime(0, 0);
             rule.until = icalTime(until);
             if (keyOf(until) < startKey) {
-                qCWarning(lcCalendarStore, "Rule ends before the event starts in %s; one occurrence",
-                          qUtf8Printable(pathForLog));
+                qCWarning(lcCalendarStore,
+                    "Rule ends before the event starts in %s; one occurrence",
+                    qUtf8Printable(pathForLog));
             }
         }
         ItemTime wallStart = start;
@@ -1101,7 +1136,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
         IteratorPtr iterator(icalrecur_iterator_new(rule, icalTime(wallStart)));
         if (!iterator) {
             qCWarning(lcCalendarStore, "Rule \"%s\" in %s cannot be expanded; ignored",
-                      qUtf8Printable(value), qUtf8Printable(pathForLog));
+                qUtf8Printable(value), qUtf8Printable(pathForLog));
             continue;
         }
         bool ended = false;
@@ -1113,7 +1148,8 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
             }
             ItemTime t = start;
             t.date = QDate(next.year, next.month, next.day);
-            t.time = start.isDate() ? QTime(0, 0) : QTime(next.hour, next.minute, std::min(next.second, 59));
+            t.time = start.isDate() ? QTime(0, 0)
+                                    : QTime(next.hour, next.minute, std::min(next.second, 59));
             const qint64 key = keyOf(t);
             if (key >= target)
                 break;
@@ -1132,14 +1168,14 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [&](qint64 key) { return series.exdates.contains(key); }),
-               keys.end());
+                   [&](qint64 key) { return series.exdates.contains(key); }),
+        keys.end());
     if (capped) {
         complete = true;
         if (!series.capLogged) {
             series.capLogged = true;
             qCWarning(lcCalendarStore, "Repeating event in %s stops after %d occurrences",
-                      qUtf8Printable(pathForLog), kMaxOccurrencesPerSeries);
+                qUtf8Printable(pathForLog), kMaxOccurrencesPerSeries);
         }
     }
     series.occurrences = std::move(keys);
@@ -1149,8 +1185,8 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
 
 // --- writing ---------------------------------------------------------------------------------
 
-QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
-                                   const EKItemStoreData* data, EKSpan span)
+QList<FileChange> saveEventChanges(
+    const QByteArray& existing, const EKEvent& event, const EKItemStoreData* data, EKSpan span)
 {
     checkDates(event);
     QList<FileChange> changes;
@@ -1159,7 +1195,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
         icalcomponent* vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         icalcomponent_add_property(vevent, icalproperty_new_uid(utf8(newUid()).constData()));
         icalcomponent_add_component(calendar.get(), vevent);
-        applyFields(calendar.get(), vevent, event, nullptr, true, ItemTime { {}, {}, TimeKind::Zoned, {}, {} });
+        applyFields(calendar.get(), vevent, event, nullptr, true,
+            ItemTime { {}, {}, TimeKind::Zoned, {}, {} });
         setRules(vevent, event.recurrenceRules());
         changes << FileChange { QString(), QString(), serialise(calendar.get()) };
         return changes;
@@ -1170,7 +1207,7 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
     if (!item.calendar)
         throw WriteRefused { "store.error.notFound" };
     const ItemTime pattern = data->seriesStart;
-    const bool rulesChanged = !sameRules(event.recurrenceRules(), data->readFields.rules);
+    const bool rulesChanged = !sameRules(event.recurrenceRules(), data->readRules);
 
     if (data->isRepeating && data->occurrence && span == EKSpan::ThisEvent) {
         // One occurrence: its override, made from the master when there is none yet.
@@ -1185,8 +1222,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
             if (!item.master)
                 throw WriteRefused { "store.error.notFound" };
             target = icalcomponent_new_clone(item.master);
-            for (icalproperty_kind kind : { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
-                                            ICAL_EXRULE_PROPERTY })
+            for (icalproperty_kind kind : { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY,
+                     ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
                 removeProperties(target, kind);
             setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data->occurrence);
             icalcomponent_add_component(item.calendar, target);
@@ -1196,7 +1233,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
         return changes;
     }
 
-    if (data->isRepeating && data->occurrence && span == EKSpan::FutureEvents && !data->isFirstOccurrence) {
+    if (data->isRepeating && data->occurrence && span == EKSpan::FutureEvents
+        && !data->isFirstOccurrence) {
         if (!item.master)
             throw WriteRefused { "store.error.notFound" };
         const qint64 key = keyOf(*data->occurrence);
@@ -1209,7 +1247,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
         icalcomponent_add_property(master, icalproperty_new_uid(utf8(uid).constData()));
         icalcomponent_add_component(future.get(), master);
         applyFields(future.get(), master, event, data, true, pattern);
-        const qint64 shift = event.startDate().toSecsSinceEpoch() - data->readStart.toSecsSinceEpoch();
+        const qint64 shift
+            = event.startDate().toSecsSinceEpoch() - data->readStart.toSecsSinceEpoch();
         QList<EKRecurrenceRule> rules = event.recurrenceRules();
         if (!rulesChanged) {
             for (EKRecurrenceRule& rule : rules) {
@@ -1217,7 +1256,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
                 icalrecurrencetype parsed = icalrecurrencetype_from_string(utf8(value).constData());
                 if (parsed.count > 0) {
                     parsed.count = std::max(1, parsed.count - occurrencesBefore(*data, value, key));
-                    std::unique_ptr<char, BufferDeleter> text(icalrecurrencetype_as_string_r(&parsed));
+                    std::unique_ptr<char, BufferDeleter> text(
+                        icalrecurrencetype_as_string_r(&parsed));
                     rule.setICalendarValue(QString::fromUtf8(text.get()));
                 }
             }
@@ -1227,8 +1267,9 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
             QList<icalproperty*> earlier;
             for (icalproperty* p = icalcomponent_get_first_property(master, kind); p;
                  p = icalcomponent_get_next_property(master, kind)) {
-                const icaltimetype t = kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
-                                                                    : icalproperty_get_rdate(p).time;
+                const icaltimetype t = kind == ICAL_EXDATE_PROPERTY
+                    ? icalproperty_get_exdate(p)
+                    : icalproperty_get_rdate(p).time;
                 const ItemTime read = itemTime(t, p, QString());
                 if (keyOf(read) < key || rules.isEmpty()) {
                     earlier << p;
@@ -1258,7 +1299,7 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
                 icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
                 const ItemTime read = itemTime(icalproperty_get_recurrenceid(rid), rid, QString());
                 setTime(future.get(), o, ICAL_RECURRENCEID_PROPERTY,
-                        read.isDate() ? read : timeIn(read.toDateTime().addSecs(shift), read));
+                    read.isDate() ? read : timeIn(read.toDateTime().addSecs(shift), read));
             }
             icalcomponent_add_component(future.get(), o);
         }
@@ -1276,7 +1317,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
     if (rulesChanged || (!data->isRepeating && event.hasRecurrenceRules())) {
         setRules(item.master, event.recurrenceRules());
         if (event.recurrenceRules().isEmpty()) {
-            for (icalproperty_kind kind : { ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
+            for (icalproperty_kind kind :
+                { ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
                 removeProperties(item.master, kind);
             for (icalcomponent* o : std::as_const(item.overrides))
                 dropComponent(item.calendar, o);
@@ -1286,8 +1328,8 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
     return changes;
 }
 
-QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
-                                     const EKItemStoreData& data, EKSpan span)
+QList<FileChange> removeEventChanges(
+    const QByteArray& existing, const EKEvent&, const EKItemStoreData& data, EKSpan span)
 {
     ComponentPtr root = parseDocument(existing);
     if (!root || calendarsOf(root.get()).isEmpty())
@@ -1336,8 +1378,8 @@ QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
     return { FileChange { data.filePath, QString(), serialise(root.get()) } };
 }
 
-std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(const QByteArray& existing,
-                                                               const QString& uid)
+std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(
+    const QByteArray& existing, const QString& uid)
 {
     ComponentPtr root = openForWriting(existing);
     ComponentPtr moved = newCalendar();
@@ -1356,8 +1398,9 @@ std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(const QByteArray& 
                 found = true;
             }
         }
-        for (icalcomponent* tz = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); tz;
-             tz = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+        for (icalcomponent* tz
+             = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+             tz; tz = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
             icalcomponent_add_component(moved.get(), icalcomponent_new_clone(tz));
     }
     if (!found)
@@ -1368,8 +1411,8 @@ std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(const QByteArray& 
     return { serialise(moved.get()), rest };
 }
 
-QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& reminder,
-                                const EKItemStoreData* data)
+QByteArray saveReminderContents(
+    const QByteArray& existing, const EKReminder& reminder, const EKItemStoreData* data)
 {
     ComponentPtr root;
     icalcomponent* calendar = nullptr;
@@ -1389,7 +1432,7 @@ QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& re
         icalcomponent_add_component(calendar, todo);
     }
     const ParsedTodo empty;
-    const ParsedTodo& read = data ? data->readTodo : empty;
+    const ParsedTodo& read = data && data->readTodo ? *data->readTodo : empty;
     const bool isNew = !data;
     if (isNew || reminder.title() != read.title)
         setText(todo, ICAL_SUMMARY_PROPERTY, reminder.title());
@@ -1403,8 +1446,9 @@ QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& re
     }
     const auto due = reminder.dueDateComponents();
     const bool dueChanged = isNew || due.has_value() != read.due.has_value()
-        || (due && (due->date != read.due->date || due->time != read.due->time
-                    || due->timeZone != read.due->timeZone));
+        || (due
+            && (due->date != read.due->date || due->time != read.due->time
+                || due->timeZone != read.due->timeZone));
     if (dueChanged) {
         removeProperties(todo, ICAL_DUE_PROPERTY);
         if (due && due->date.isValid()) {
@@ -1457,8 +1501,8 @@ std::optional<QByteArray> removeReminderContents(const QByteArray& existing, con
     bool found = false;
     for (icalcomponent* calendar : calendarsOf(root.get())) {
         QList<icalcomponent*> mine;
-        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
             if (hasUid(c, uid))
                 mine << c;
         }

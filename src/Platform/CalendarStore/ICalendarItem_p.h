@@ -25,13 +25,17 @@ QByteArray contentHash(const QByteArray& bytes);
 // The zone a TZID names: an IANA name (libical's prefixes stripped) or a Windows name.
 // Resolved once per TZID for the process.
 std::optional<QTimeZone> resolveZone(const QString& tzid, QString* ianaName);
+// The reader's zone. Dates handed out carry it rather than Qt's local time, whose every
+// conversion asks the C library (and the disk) for the zone again.
+QTimeZone readerZone();
+
 // The IANA name of the reader's zone, or empty when it has none that other programs know.
 QString systemZoneId();
 
 // Reads an item file. The identifiers of the collection's event and reminder sides name the
 // items; pathForLog only appears in log lines.
 ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
-                         const QString& eventCalendarId, const QString& reminderListId);
+    const QString& eventCalendarId, const QString& reminderListId);
 
 // Extends the series' occurrence index so that it holds every occurrence below untilKey
 // (bounded by kMaxOccurrencesPerSeries).
@@ -53,16 +57,16 @@ struct WriteRefused
 
 // New contents for saving the event with the span into existing (bytes of its file) or into
 // a new file (existing empty). May give a second file (the future part of a split series).
-QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
-                                   const EKItemStoreData* data, EKSpan span);
-QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent& event,
-                                     const EKItemStoreData& data, EKSpan span);
+QList<FileChange> saveEventChanges(
+    const QByteArray& existing, const EKEvent& event, const EKItemStoreData* data, EKSpan span);
+QList<FileChange> removeEventChanges(
+    const QByteArray& existing, const EKEvent& event, const EKItemStoreData& data, EKSpan span);
 // Moves the item's components out of one file into a new one: the contents of the new file
 // and of the old one (empty optional when nothing remains).
-std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(const QByteArray& existing,
-                                                               const QString& uid);
-QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& reminder,
-                                const EKItemStoreData* data);
+std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(
+    const QByteArray& existing, const QString& uid);
+QByteArray saveReminderContents(
+    const QByteArray& existing, const EKReminder& reminder, const EKItemStoreData* data);
 std::optional<QByteArray> removeReminderContents(const QByteArray& existing, const QString& uid);
 
 // A new collection's metadata and a new item's name.

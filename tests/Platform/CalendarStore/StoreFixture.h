@@ -25,7 +25,7 @@ public:
     {
         QDir().mkpath(to);
         QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
+            QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString target = to + path.mid(from.size());
@@ -45,7 +45,8 @@ public:
             const QString path = it.next();
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
-                out.insert(path.mid(root().size()), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+                out.insert(path.mid(root().size()),
+                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
         }
         return out;
     }

@@ -55,8 +55,8 @@ public:
     ChangeCounter()
         : m_context(new QObject)
     {
-        m_token = NotificationCenter::defaultCenter().addObserver(EKEventStoreChangedNotification,
-                                                                  m_context.get(), [this] { ++m_count; });
+        m_token = NotificationCenter::defaultCenter().addObserver(
+            EKEventStoreChangedNotification, m_context.get(), [this] { ++m_count; });
     }
     ~ChangeCounter() { NotificationCenter::defaultCenter().removeObserver(m_token); }
     int count() const { return m_count; }
@@ -122,7 +122,8 @@ void EKEventStoreTest::firstStartCreatesLocal()
     QCOMPARE(lists.first()->title(), u"Reminders"_s);
     QCOMPARE(calendars.first()->source()->title(), u"Local"_s);
     QVERIFY(calendars.first()->allowsContentModifications());
-    QCOMPARE(store.defaultCalendarForNewEvents()->calendarIdentifier(), calendars.first()->calendarIdentifier());
+    QCOMPARE(store.defaultCalendarForNewEvents()->calendarIdentifier(),
+        calendars.first()->calendarIdentifier());
     QVERIFY(QFile::exists(fixture.root() + u"/Local/reminders/components"_s));
 }
 
@@ -177,11 +178,15 @@ void EKEventStoreTest::eventTimes_data()
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
     QTest::addColumn<bool>("allDay");
-    QTest::newRow("named zone") << u"New York call"_s << rome(2025, 3, 10, 14) << rome(2025, 3, 10, 15) << false;
-    QTest::newRow("floating, duration") << u"Floating breakfast"_s << rome(2025, 3, 11, 8) << rome(2025, 3, 11, 9, 30) << false;
-    QTest::newRow("UTC") << u"UTC lunch"_s << rome(2025, 3, 12, 13) << rome(2025, 3, 12, 14) << false;
+    QTest::newRow("named zone") << u"New York call"_s << rome(2025, 3, 10, 14)
+                                << rome(2025, 3, 10, 15) << false;
+    QTest::newRow("floating, duration")
+        << u"Floating breakfast"_s << rome(2025, 3, 11, 8) << rome(2025, 3, 11, 9, 30) << false;
+    QTest::newRow("UTC") << u"UTC lunch"_s << rome(2025, 3, 12, 13) << rome(2025, 3, 12, 14)
+                         << false;
     // All-day: from midnight of the first day to 23:59:59 of the last (DTEND is exclusive).
-    QTest::newRow("all-day") << u"Two-day trip"_s << rome(2025, 3, 13) << QDateTime(QDate(2025, 3, 14), QTime(23, 59, 59)) << true;
+    QTest::newRow("all-day") << u"Two-day trip"_s << rome(2025, 3, 13)
+                             << QDateTime(QDate(2025, 3, 14), QTime(23, 59, 59)) << true;
 }
 
 void EKEventStoreTest::eventTimes()
@@ -222,8 +227,8 @@ void EKEventStoreTest::recurrenceWithExceptionsAndOverride()
     }
     std::sort(starts.begin(), starts.end());
     // COUNT=6 from 3 March; 17 March excluded; 24 March moved to 15:00.
-    const QList<QDateTime> expected = { rome(2025, 3, 3, 10), rome(2025, 3, 10, 10), rome(2025, 3, 24, 15),
-                                        rome(2025, 3, 31, 10), rome(2025, 4, 7, 10) };
+    const QList<QDateTime> expected = { rome(2025, 3, 3, 10), rome(2025, 3, 10, 10),
+        rome(2025, 3, 24, 15), rome(2025, 3, 31, 10), rome(2025, 4, 7, 10) };
     QCOMPARE(starts, expected);
     const EKEventPtr first = store.eventWithIdentifier(identifier);
     QVERIFY(first);
@@ -240,16 +245,19 @@ void EKEventStoreTest::queryBoundsAndCalendars()
     // (13 and 14 March) is in on 14 March.
     const auto atEnd = query(store, rome(2025, 3, 10, 15), rome(2025, 3, 10, 16));
     QVERIFY(!byTitle(atEnd, u"New York call"_s));
-    QVERIFY(byTitle(query(store, rome(2025, 3, 10, 14, 59), rome(2025, 3, 10, 16)), u"New York call"_s));
+    QVERIFY(byTitle(
+        query(store, rome(2025, 3, 10, 14, 59), rome(2025, 3, 10, 16)), u"New York call"_s));
     QVERIFY(byTitle(query(store, rome(2025, 3, 14, 12), rome(2025, 3, 14, 13)), u"Two-day trip"_s));
     QVERIFY(!byTitle(query(store, rome(2025, 3, 15), rome(2025, 3, 16)), u"Two-day trip"_s));
     // Calendars: an empty list gives nothing, one calendar only its events.
-    QVERIFY(store.eventsMatchingPredicate(store.predicateForEvents(rome(2025, 3, 1), rome(2025, 4, 1),
-                                                                   QList<EKCalendarPtr>())).isEmpty());
+    QVERIFY(store
+                .eventsMatchingPredicate(store.predicateForEvents(
+                    rome(2025, 3, 1), rome(2025, 4, 1), QList<EKCalendarPtr>()))
+                .isEmpty());
     const EKCalendarPtr mixed = calendarTitled(store, EKEntityType::Event, u"mixed"_s);
     QVERIFY(mixed);
-    const auto onlyMixed = store.eventsMatchingPredicate(
-        store.predicateForEvents(rome(2025, 3, 1), rome(2025, 4, 1), QList<EKCalendarPtr> { mixed }));
+    const auto onlyMixed = store.eventsMatchingPredicate(store.predicateForEvents(
+        rome(2025, 3, 1), rome(2025, 4, 1), QList<EKCalendarPtr> { mixed }));
     QCOMPARE(onlyMixed.size(), 1);
     QCOMPARE(*onlyMixed.first()->title(), u"Mixed event"_s);
 }
@@ -275,10 +283,21 @@ void EKEventStoreTest::collectionsAndReminders()
     QCOMPARE(tasks->color().alpha(), 0x80);
     QCOMPARE(store.calendarWithIdentifier(tasks->calendarIdentifier())->title(), u"Tasks"_s);
 
+    // A "components" file decides over the items: the mixed folder as a reminder list only.
+    StoreFixture::write(fixture.root() + u"/Work/mixed/components"_s, "VTODO\n");
+    EKEventStore fresh(fixture.root());
+    QVERIFY(fresh.requestFullAccessToEvents()); // looks at every folder again
+    QVERIFY(!calendarTitled(fresh, EKEntityType::Event, u"mixed"_s));
+    QVERIFY(calendarTitled(fresh, EKEntityType::Reminder, u"mixed"_s));
+    StoreFixture::write(fixture.root() + u"/Work/mixed/components"_s, "VEVENT,VTODO\n");
+    QVERIFY(fresh.requestFullAccessToEvents());
+
     const auto all = store.remindersMatchingPredicate(store.predicateForReminders(std::nullopt));
     QCOMPARE(all.size(), 3);
-    QVERIFY(store.remindersMatchingPredicate(store.predicateForReminders(QList<EKCalendarPtr>())).isEmpty());
-    const auto inTasks = store.remindersMatchingPredicate(store.predicateForReminders(QList<EKCalendarPtr> { tasks }));
+    QVERIFY(store.remindersMatchingPredicate(store.predicateForReminders(QList<EKCalendarPtr>()))
+                .isEmpty());
+    const auto inTasks = store.remindersMatchingPredicate(
+        store.predicateForReminders(QList<EKCalendarPtr> { tasks }));
     QCOMPARE(inTasks.size(), 2);
     for (const EKReminderPtr& r : inTasks) {
         if (r->title() == u"Buy milk"_s) {
@@ -290,7 +309,8 @@ void EKEventStoreTest::collectionsAndReminders()
         } else {
             QCOMPARE(*r->title(), u"File taxes"_s);
             QVERIFY(r->isCompleted());
-            QCOMPARE(*r->completionDate(), QDateTime(QDate(2025, 3, 9), QTime(10, 15), QTimeZone::utc()));
+            QCOMPARE(*r->completionDate(),
+                QDateTime(QDate(2025, 3, 9), QTime(10, 15), QTimeZone::utc()));
             QVERIFY(!r->dueDateComponents()->time);
             QCOMPARE(r->dueDateComponents()->date, QDate(2025, 3, 10));
         }
@@ -302,7 +322,8 @@ void EKEventStoreTest::participantsAndCurrentUser()
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const EKEventPtr invite = byTitle(query(store, rome(2025, 3, 14), rome(2025, 3, 15)), u"Invitation"_s);
+    const EKEventPtr invite
+        = byTitle(query(store, rome(2025, 3, 14), rome(2025, 3, 15)), u"Invitation"_s);
     QVERIFY(invite && invite->hasAttendees());
     const QList<EKParticipant> attendees = *invite->attendees();
     QCOMPARE(attendees.size(), 5);
@@ -321,7 +342,8 @@ void EKEventStoreTest::participantsAndCurrentUser()
     QFile::remove(fixture.root() + u"/Work/addresses"_s);
     EKEventStore other(fixture.root());
     QVERIFY(other.requestFullAccessToEvents());
-    const EKEventPtr again = byTitle(query(other, rome(2025, 3, 14), rome(2025, 3, 15)), u"Invitation"_s);
+    const EKEventPtr again
+        = byTitle(query(other, rome(2025, 3, 14), rome(2025, 3, 15)), u"Invitation"_s);
     const QList<EKParticipant> againAttendees = *again->attendees();
     for (const EKParticipant& p : againAttendees)
         QVERIFY(!p.isCurrentUser);
@@ -365,14 +387,16 @@ void EKEventStoreTest::newEventRoundTrip()
     event->setLocation(u"Via Roma 1"_s);
     event->setNotes(u"Bring the card"_s);
     event->setCalendar(store.defaultCalendarForNewEvents());
-    event->setRecurrenceRules(QList<EKRecurrenceRule> { EKRecurrenceRule(EKRecurrenceFrequency::Monthly) });
+    event->setRecurrenceRules(
+        QList<EKRecurrenceRule> { EKRecurrenceRule(EKRecurrenceFrequency::Monthly) });
     event->setAlarms(QList<EKAlarm> { EKAlarm::alarmWithRelativeOffset(-300) });
     store.saveEvent(event, EKSpan::ThisEvent);
     QVERIFY(event->eventIdentifier());
 
     const QStringList files = QDir(fixture.root() + u"/Local/calendar"_s).entryList({ u"*.ics"_s });
     QCOMPARE(files.size(), 1);
-    const QByteArray text = StoreFixture::read(fixture.root() + u"/Local/calendar/"_s + files.first());
+    const QByteArray text
+        = StoreFixture::read(fixture.root() + u"/Local/calendar/"_s + files.first());
     QVERIFY(text.contains("DTSTART;TZID=Europe/Rome:20250320T090000"));
     QVERIFY(text.contains("TZID:Europe/Rome"));
     QVERIFY(!text.contains("freeassociation"));
@@ -419,7 +443,8 @@ void EKEventStoreTest::editKeepsUnknownProperties()
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const EKEventPtr event = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"New York call"_s);
+    const EKEventPtr event
+        = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"New York call"_s);
     event->setTitle(u"New York call (moved)"_s);
     event->setStartDate(event->startDate().addSecs(3600));
     event->setEndDate(event->endDate().addSecs(3600));
@@ -432,7 +457,8 @@ void EKEventStoreTest::editKeepsUnknownProperties()
     // A second save of the same object is not taken for a change on disk.
     event->setNotes(std::nullopt);
     store.saveEvent(event, EKSpan::ThisEvent);
-    QVERIFY(!StoreFixture::read(fixture.root() + u"/Work/calendar/zoned.ics"_s).contains("DESCRIPTION"));
+    QVERIFY(!StoreFixture::read(fixture.root() + u"/Work/calendar/zoned.ics"_s)
+                 .contains("DESCRIPTION"));
 }
 
 void EKEventStoreTest::changedOnDiskIsNotOverwritten()
@@ -440,7 +466,8 @@ void EKEventStoreTest::changedOnDiskIsNotOverwritten()
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const EKEventPtr event = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"New York call"_s);
+    const EKEventPtr event
+        = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"New York call"_s);
     const QString path = fixture.root() + u"/Work/calendar/zoned.ics"_s;
     QByteArray changed = StoreFixture::read(path);
     changed.replace("Room 1", "Room 2");
@@ -469,7 +496,8 @@ void EKEventStoreTest::readOnlyCollectionRefusesWrites()
     QVERIFY(store.requestFullAccessToEvents());
     const EKCalendarPtr work = calendarTitled(store, EKEntityType::Event, u"Work"_s);
     QVERIFY(!work->allowsContentModifications());
-    const EKEventPtr event = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"New York call"_s);
+    const EKEventPtr event
+        = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"New York call"_s);
     event->setTitle(u"Changed"_s);
     QString message;
     try {
@@ -487,7 +515,8 @@ void EKEventStoreTest::readOnlyCollectionRefusesWrites()
     chmod(file.constData(), 0444);
     EKEventStore again(fixture.root());
     QVERIFY(again.requestFullAccessToEvents());
-    const EKEventPtr lunch = byTitle(query(again, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
+    const EKEventPtr lunch
+        = byTitle(query(again, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
     lunch->setTitle(u"Changed"_s);
     QVERIFY_THROWS_EXCEPTION(LocalizedError, again.saveEvent(lunch, EKSpan::ThisEvent));
     chmod(file.constData(), 0644);
@@ -499,7 +528,8 @@ void EKEventStoreTest::saveThisOccurrence()
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const EKEventPtr second = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"Weekly sync"_s);
+    const EKEventPtr second
+        = byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"Weekly sync"_s);
     QVERIFY(second);
     second->setTitle(u"Only this one"_s);
     second->setStartDate(rome(2025, 3, 10, 11));
@@ -512,8 +542,9 @@ void EKEventStoreTest::saveThisOccurrence()
             titles << *e->title() + u' ' + e->startDate().toString(u"d HH:mm"_s);
     }
     titles.sort();
-    QCOMPARE(titles, QStringList({ u"Only this one 10 11:00"_s, u"Weekly sync (moved) 24 15:00"_s,
-                                   u"Weekly sync 3 10:00"_s, u"Weekly sync 31 10:00"_s, u"Weekly sync 7 10:00"_s }));
+    QCOMPARE(titles,
+        QStringList({ u"Only this one 10 11:00"_s, u"Weekly sync (moved) 24 15:00"_s,
+            u"Weekly sync 3 10:00"_s, u"Weekly sync 31 10:00"_s, u"Weekly sync 7 10:00"_s }));
     const QByteArray text = StoreFixture::read(fixture.root() + u"/Work/calendar/weekly.ics"_s);
     QVERIFY(text.contains("RECURRENCE-ID;TZID=Europe/Rome:20250310T100000"));
 }
@@ -523,7 +554,8 @@ void EKEventStoreTest::saveFutureOccurrences()
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const EKEventPtr fourth = byTitle(query(store, rome(2025, 3, 31), rome(2025, 4, 1)), u"Weekly sync"_s);
+    const EKEventPtr fourth
+        = byTitle(query(store, rome(2025, 3, 31), rome(2025, 4, 1)), u"Weekly sync"_s);
     QVERIFY(fourth);
     fourth->setTitle(u"Later sync"_s);
     fourth->setStartDate(rome(2025, 3, 31, 12));
@@ -537,9 +569,13 @@ void EKEventStoreTest::saveFutureOccurrences()
     titles.sort();
     // The old series keeps its first occurrences and its override; the new one has the rest of
     // the count (COUNT=6 less the four before 31 March, the excluded 17 March included).
-    QCOMPARE(titles, QStringList({ u"Later sync 3-31 12:00"_s, u"Later sync 4-7 12:00"_s, u"Weekly sync (moved) 3-24 15:00"_s,
-                                   u"Weekly sync 3-10 10:00"_s, u"Weekly sync 3-3 10:00"_s }));
-    QVERIFY(fourth->eventIdentifier() != byTitle(query(store, rome(2025, 3, 3), rome(2025, 3, 4)), u"Weekly sync"_s)->eventIdentifier());
+    QCOMPARE(titles,
+        QStringList({ u"Later sync 3-31 12:00"_s, u"Later sync 4-7 12:00"_s,
+            u"Weekly sync (moved) 3-24 15:00"_s, u"Weekly sync 3-10 10:00"_s,
+            u"Weekly sync 3-3 10:00"_s }));
+    QVERIFY(fourth->eventIdentifier()
+        != byTitle(query(store, rome(2025, 3, 3), rome(2025, 3, 4)), u"Weekly sync"_s)
+               ->eventIdentifier());
 }
 
 void EKEventStoreTest::removeOccurrences_data()
@@ -547,9 +583,12 @@ void EKEventStoreTest::removeOccurrences_data()
     QTest::addColumn<int>("day");
     QTest::addColumn<int>("span");
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("this one") << 10 << int(EKSpan::ThisEvent) << QStringList({ u"3-3"_s, u"3-24"_s, u"3-31"_s, u"4-7"_s });
-    QTest::newRow("the moved one") << 24 << int(EKSpan::ThisEvent) << QStringList({ u"3-3"_s, u"3-10"_s, u"3-31"_s, u"4-7"_s });
-    QTest::newRow("this and future") << 24 << int(EKSpan::FutureEvents) << QStringList({ u"3-3"_s, u"3-10"_s });
+    QTest::newRow("this one") << 10 << int(EKSpan::ThisEvent)
+                              << QStringList({ u"3-3"_s, u"3-24"_s, u"3-31"_s, u"4-7"_s });
+    QTest::newRow("the moved one") << 24 << int(EKSpan::ThisEvent)
+                                   << QStringList({ u"3-3"_s, u"3-10"_s, u"3-31"_s, u"4-7"_s });
+    QTest::newRow("this and future")
+        << 24 << int(EKSpan::FutureEvents) << QStringList({ u"3-3"_s, u"3-10"_s });
     QTest::newRow("all from the first") << 3 << int(EKSpan::FutureEvents) << QStringList();
 }
 
@@ -574,7 +613,8 @@ void EKEventStoreTest::removeOccurrences()
             days << e->startDate().toString(u"M-d"_s);
     }
     std::sort(days.begin(), days.end(), [](const QString& a, const QString& b) {
-        return QDate::fromString(u"2025-"_s + a, u"yyyy-M-d"_s) < QDate::fromString(u"2025-"_s + b, u"yyyy-M-d"_s);
+        return QDate::fromString(u"2025-"_s + a, u"yyyy-M-d"_s)
+            < QDate::fromString(u"2025-"_s + b, u"yyyy-M-d"_s);
     });
     QCOMPARE(days, left);
     QCOMPARE(QFile::exists(fixture.root() + u"/Work/calendar/weekly.ics"_s), !left.isEmpty());
@@ -602,13 +642,15 @@ void EKEventStoreTest::reminderToggleAndRemove()
     QVERIFY(text.contains("DUE;TZID=Europe/Rome:20250312T180000"));
     EKEventStore other(fixture.root());
     QVERIFY(other.requestFullAccessToReminders());
-    for (const auto& r : other.remindersMatchingPredicate(other.predicateForReminders(std::nullopt))) {
+    for (const auto& r :
+        other.remindersMatchingPredicate(other.predicateForReminders(std::nullopt))) {
         if (r->calendarItemIdentifier() == milk->calendarItemIdentifier()) {
             QVERIFY(r->isCompleted());
             r->setCompleted(false);
             r->setCompletionDate(std::nullopt);
             other.saveReminder(r);
-            QVERIFY(!StoreFixture::read(fixture.root() + u"/Work/tasks/todo-open.ics"_s).contains("COMPLETED:"));
+            QVERIFY(!StoreFixture::read(fixture.root() + u"/Work/tasks/todo-open.ics"_s)
+                         .contains("COMPLETED:"));
             other.removeReminder(r);
         }
     }
@@ -620,13 +662,14 @@ void EKEventStoreTest::moveToAnotherCalendar()
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const EKEventPtr lunch = byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
+    const EKEventPtr lunch
+        = byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
     const EKCalendarPtr mixed = calendarTitled(store, EKEntityType::Event, u"mixed"_s);
     lunch->setCalendar(mixed);
     store.saveEvent(lunch, EKSpan::ThisEvent);
     QVERIFY(!QFile::exists(fixture.root() + u"/Work/calendar/utc.ics"_s));
-    const auto inMixed = store.eventsMatchingPredicate(
-        store.predicateForEvents(rome(2025, 3, 12), rome(2025, 3, 13), QList<EKCalendarPtr> { mixed }));
+    const auto inMixed = store.eventsMatchingPredicate(store.predicateForEvents(
+        rome(2025, 3, 12), rome(2025, 3, 13), QList<EKCalendarPtr> { mixed }));
     QVERIFY(byTitle(inMixed, u"UTC lunch"_s));
     QCOMPARE(lunch->calendar()->calendarIdentifier(), mixed->calendarIdentifier());
 }
@@ -641,7 +684,8 @@ void EKEventStoreTest::ownWritesNotifyOnce()
     query(store, rome(2025, 3, 1), rome(2025, 4, 1));
     QTest::qWait(400); // the watches settle
     ChangeCounter counter;
-    const EKEventPtr lunch = byTitle(query(second, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
+    const EKEventPtr lunch
+        = byTitle(query(second, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
     lunch->setTitle(u"Late lunch"_s);
     second.saveEvent(lunch, EKSpan::ThisEvent);
     QTest::qWait(600);
@@ -665,8 +709,11 @@ void EKEventStoreTest::otherProgramsNotifyOncePerBurst()
     const QString path = fixture.root() + u"/Work/calendar/utc.ics"_s;
     for (int i = 0; i < 5; ++i) {
         QByteArray text = StoreFixture::read(path);
-        text.replace(QRegularExpression(u"SUMMARY:[^\r\n]*"_s).match(QString::fromUtf8(text)).captured().toUtf8(),
-                     "SUMMARY:UTC lunch " + QByteArray::number(i));
+        text.replace(QRegularExpression(u"SUMMARY:[^\r\n]*"_s)
+                         .match(QString::fromUtf8(text))
+                         .captured()
+                         .toUtf8(),
+            "SUMMARY:UTC lunch " + QByteArray::number(i));
         StoreFixture::write(path + u".tmp"_s, text);
         QFile::remove(path);
         QFile::rename(path + u".tmp"_s, path);
@@ -680,7 +727,8 @@ void EKEventStoreTest::otherProgramsNotifyOncePerBurst()
     // A new collection folder is watched at once.
     QDir().mkpath(fixture.root() + u"/Work/new"_s);
     QTRY_COMPARE_WITH_TIMEOUT(counter.count(), 2, 3000);
-    QFile::copy(fixture.root() + u"/Work/mixed/m-event.ics"_s, fixture.root() + u"/Work/new/x.ics"_s);
+    QFile::copy(
+        fixture.root() + u"/Work/mixed/m-event.ics"_s, fixture.root() + u"/Work/new/x.ics"_s);
     QTRY_COMPARE_WITH_TIMEOUT(counter.count(), 3, 3000);
     QCOMPARE(store.calendarsForEntityType(EKEntityType::Event).size(), 3);
 }
@@ -694,7 +742,7 @@ void EKEventStoreTest::badInput()
     QElapsedTimer timer;
     timer.start();
     const auto events = query(store, QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone::utc()),
-                              QDateTime(QDate(2025, 3, 20), QTime(0, 0), QTimeZone::utc()));
+        QDateTime(QDate(2025, 3, 20), QTime(0, 0), QTimeZone::utc()));
     QVERIFY2(timer.elapsed() < 10000, "the bad corpus must not hang");
     QMap<QString, int> counts;
     for (const auto& e : events)
@@ -707,7 +755,8 @@ void EKEventStoreTest::badInput()
     QCOMPARE(counts.value(u"badstart"_s), 0);
     QCOMPARE(counts.value(u"unknowntz"_s), 1);
     QCOMPARE(byTitle(events, u"unknowntz"_s)->startDate(), rome(2025, 3, 10, 9)); // read as local
-    QCOMPARE(byTitle(events, u"windowstz"_s)->startDate(), rome(2025, 3, 10, 9)); // W. Europe = Berlin
+    QCOMPARE(
+        byTitle(events, u"windowstz"_s)->startDate(), rome(2025, 3, 10, 9)); // W. Europe = Berlin
     const EKEventPtr backwards = byTitle(events, u"backwards"_s);
     QCOMPARE(backwards->endDate(), backwards->startDate());
     const EKEventPtr duration = byTitle(events, u"duration"_s);
@@ -727,7 +776,8 @@ void EKEventStoreTest::badInput()
     dotdot->setNotes(u"x"_s);
     store.saveEvent(dotdot, EKSpan::ThisEvent);
     auto after = fixture.snapshot();
-    QVERIFY(after.value(u"/Acc/cal/uid-dotdot.ics"_s) != before.value(u"/Acc/cal/uid-dotdot.ics"_s));
+    QVERIFY(
+        after.value(u"/Acc/cal/uid-dotdot.ics"_s) != before.value(u"/Acc/cal/uid-dotdot.ics"_s));
     after.remove(u"/Acc/cal/uid-dotdot.ics"_s);
     auto expected = before;
     expected.remove(u"/Acc/cal/uid-dotdot.ics"_s);
@@ -746,7 +796,8 @@ void EKEventStoreTest::largeFileIsSkipped()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n");
-        const QByteArray event = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20250310T090000Z\r\nSUMMARY:huge\r\nEND:VEVENT\r\n";
+        const QByteArray event
+            = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20250310T090000Z\r\nSUMMARY:huge\r\nEND:VEVENT\r\n";
         while (file.size() < 20 * 1024 * 1024)
             file.write(event.repeated(1000));
         file.write("END:VCALENDAR\r\n");

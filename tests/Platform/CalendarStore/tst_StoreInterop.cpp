@@ -24,16 +24,18 @@ QDateTime rome(int y, int mo, int d, int h = 0, int mi = 0)
 QString describe(const EKEventPtr& e)
 {
     if (e->isAllDay())
-        return e->startDate().toString(u"yyyy-MM-dd"_s) + u" | "_s + e->endDate().toString(u"yyyy-MM-dd"_s)
-            + u" | "_s + e->title().value_or(QString());
+        return e->startDate().toString(u"yyyy-MM-dd"_s) + u" | "_s
+            + e->endDate().toString(u"yyyy-MM-dd"_s) + u" | "_s + e->title().value_or(QString());
     return e->startDate().toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) + u" | "_s
-        + e->endDate().toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) + u" | "_s + e->title().value_or(QString());
+        + e->endDate().toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) + u" | "_s
+        + e->title().value_or(QString());
 }
 
 QStringList describeAll(EKEventStore& store, const QDateTime& from, const QDateTime& to)
 {
     QStringList out;
-    for (const EKEventPtr& e : store.eventsMatchingPredicate(store.predicateForEvents(from, to, std::nullopt)))
+    for (const EKEventPtr& e :
+        store.eventsMatchingPredicate(store.predicateForEvents(from, to, std::nullopt)))
         out << describe(e);
     out.sort();
     out.removeDuplicates();
@@ -70,12 +72,14 @@ void writeSample(EKEventStore& store)
     weekly->setTitle(u"Standup"_s);
     weekly->setStartDate(rome(2025, 3, 3, 9));
     weekly->setEndDate(rome(2025, 3, 3, 9, 15));
-    weekly->setRecurrenceRules(QList<EKRecurrenceRule> { EKRecurrenceRule(EKRecurrenceFrequency::Weekly) });
+    weekly->setRecurrenceRules(
+        QList<EKRecurrenceRule> { EKRecurrenceRule(EKRecurrenceFrequency::Weekly) });
     weekly->setAlarms(QList<EKAlarm> { EKAlarm::alarmWithRelativeOffset(-600) });
     weekly->setCalendar(calendar);
     store.saveEvent(weekly, EKSpan::FutureEvents);
 
-    const auto week2 = store.eventsMatchingPredicate(store.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 10, 9, 1), std::nullopt));
+    const auto week2 = store.eventsMatchingPredicate(
+        store.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 10, 9, 1), std::nullopt));
     for (const EKEventPtr& e : week2) {
         if (e->title() == u"Standup"_s) {
             e->setStartDate(rome(2025, 3, 10, 10));
@@ -84,7 +88,8 @@ void writeSample(EKEventStore& store)
             store.saveEvent(e, EKSpan::ThisEvent);
         }
     }
-    const auto week3 = store.eventsMatchingPredicate(store.predicateForEvents(rome(2025, 3, 17), rome(2025, 3, 18), std::nullopt));
+    const auto week3 = store.eventsMatchingPredicate(
+        store.predicateForEvents(rome(2025, 3, 17), rome(2025, 3, 18), std::nullopt));
     for (const EKEventPtr& e : week3) {
         if (e->title() == u"Standup"_s)
             store.removeEvent(e, EKSpan::ThisEvent);
@@ -115,20 +120,24 @@ void StoreInteropTest::khalReadsWhatMireloWrites()
 
     QTemporaryDir work;
     const QString config = work.path() + u"/khal.conf"_s;
-    writeText(config, u"[calendars]\n[[mirelo]]\npath = %1\ntype = calendar\n"
-                      "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
-                      "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
-                      "local_timezone = Europe/Rome\ndefault_timezone = Europe/Rome\n"
-                      "[sqlite]\npath = %2\n"_s.arg(fixture.root() + u"/Local/calendar"_s, work.path() + u"/khal.db"_s));
+    writeText(config,
+        u"[calendars]\n[[mirelo]]\npath = %1\ntype = calendar\n"
+        "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+        "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
+        "local_timezone = Europe/Rome\ndefault_timezone = Europe/Rome\n"
+        "[sqlite]\npath = %2\n"_s.arg(
+            fixture.root() + u"/Local/calendar"_s, work.path() + u"/khal.db"_s));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TZ"_s, u"Europe/Rome"_s);
     process.setProcessEnvironment(environment);
-    process.start(khal, { u"-c"_s, config, u"list"_s, u"--format"_s, u"{start} | {end} | {title}"_s,
-                          u"--day-format"_s, u""_s, u"2025-03-01"_s, u"31d"_s });
+    process.start(khal,
+        { u"-c"_s, config, u"list"_s, u"--format"_s, u"{start} | {end} | {title}"_s,
+            u"--day-format"_s, u""_s, u"2025-03-01"_s, u"31d"_s });
     QVERIFY(process.waitForFinished(30000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-    QStringList khalLines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList khalLines
+        = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     khalLines.sort();
     khalLines.removeDuplicates();
     const QStringList ours = describeAll(store, rome(2025, 3, 1), rome(2025, 4, 1));
@@ -154,8 +163,9 @@ void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
         port = probe.serverPort();
     }
     writeText(work.path() + u"/radicale.conf"_s,
-              u"[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n[rights]\ntype = authenticated\n"
-              "[storage]\nfilesystem_folder = %2\n[logging]\nlevel = warning\n"_s.arg(port).arg(work.path() + u"/radicale"_s));
+        u"[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n[rights]\ntype = authenticated\n"
+        "[storage]\nfilesystem_folder = %2\n[logging]\nlevel = warning\n"_s.arg(port)
+            .arg(work.path() + u"/radicale"_s));
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(radicale, { u"-C"_s, work.path() + u"/radicale.conf"_s });
@@ -178,13 +188,14 @@ void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
     auto syncConfig = [&](const QString& name, const QString& local, const QString& collections) {
         const QString path = work.path() + u"/"_s + name + u".conf"_s;
         QDir().mkpath(local);
-        writeText(path, u"[general]\nstatus_path = \"%1/status-%2/\"\n"
-                        "[pair up]\na = \"local\"\nb = \"remote\"\ncollections = %3\n"
-                        "[storage local]\ntype = \"filesystem\"\npath = \"%4/\"\nfileext = \".ics\"\n"
-                        "[storage remote]\ntype = \"caldav\"\nurl = \"http://127.0.0.1:%5/\"\n"
-                        "username = \"mirelo\"\npassword = \"mirelo\"\n"_s
-                            .arg(work.path(), name, collections, local)
-                            .arg(port));
+        writeText(path,
+            u"[general]\nstatus_path = \"%1/status-%2/\"\n"
+            "[pair up]\na = \"local\"\nb = \"remote\"\ncollections = %3\n"
+            "[storage local]\ntype = \"filesystem\"\npath = \"%4/\"\nfileext = \".ics\"\n"
+            "[storage remote]\ntype = \"caldav\"\nurl = \"http://127.0.0.1:%5/\"\n"
+            "username = \"mirelo\"\npassword = \"mirelo\"\n"_s
+                .arg(work.path(), name, collections, local)
+                .arg(port));
         return path;
     };
     auto run = [&](const QString& config, const QString& command) {
@@ -219,7 +230,8 @@ void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
     QCOMPARE(describeAll(copy, rome(2025, 3, 1), rome(2025, 4, 1)), written);
 
     // A change made on the copy travels back.
-    for (const EKEventPtr& e : copy.eventsMatchingPredicate(copy.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 11), std::nullopt))) {
+    for (const EKEventPtr& e : copy.eventsMatchingPredicate(
+             copy.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 11), std::nullopt))) {
         if (e->title() == u"Planning"_s) {
             e->setTitle(u"Planning (moved)"_s);
             e->setStartDate(rome(2025, 3, 10, 15));
