@@ -1,6 +1,6 @@
 # cmake -DINPUT=public_suffix_list.dat -DOUTPUT=TopLevelDomains.cpp -P GenerateTopLevelDomains.cmake
 # Writes the distinct top-level labels of the public suffix list (ICANN and private sections)
-# as UTF-16 literals. The order is left to the reader, which sorts once.
+# as UTF-16 literals.
 file(STRINGS ${INPUT} lines ENCODING UTF-8)
 set(labels "")
 foreach(line IN LISTS lines)

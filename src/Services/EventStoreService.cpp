@@ -6,6 +6,8 @@
 #include "Platform/Log/Logging.h"
 #include "Services/DeclinedInvitations.h"
 
+#include <exception>
+
 namespace {
 
 QByteArray titleForLog(const EKEventPtr& event)
@@ -27,7 +29,11 @@ EventStoreService::EventStoreService(const QString& rootPath)
 {
 }
 
-EventStoreService::~EventStoreService() = default;
+EventStoreService::~EventStoreService()
+{
+    // Jobs still queued use the store: let them end before it goes.
+    m_worker.pool()->waitForDone();
+}
 
 QCoro::Task<bool> EventStoreService::requestAccess()
 {
@@ -39,8 +45,15 @@ QCoro::Task<QList<EKEventPtr>> EventStoreService::fetchEvents(
     QDateTime from, QDateTime to, std::optional<QList<EKCalendarPtr>> calendars)
 {
     auto job = m_worker.run([this, from, to, calendars] {
-        const EKEventPredicate predicate = m_store->predicateForEvents(from, to, calendars);
-        return DeclinedInvitations::withoutDeclined(m_store->eventsMatchingPredicate(predicate));
+        // Callers rely on a query never failing: a store that cannot answer gives nothing.
+        try {
+            const EKEventPredicate predicate = m_store->predicateForEvents(from, to, calendars);
+            return DeclinedInvitations::withoutDeclined(
+                m_store->eventsMatchingPredicate(predicate));
+        } catch (const std::exception& error) {
+            qCWarning(lcEventStore, "Event query failed: %s", error.what());
+            return QList<EKEventPtr>();
+        }
     });
     co_return co_await std::move(job);
 }

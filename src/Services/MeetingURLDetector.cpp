@@ -75,7 +75,6 @@ std::optional<MeetingInfo> MeetingURLDetector::detectMeetingURL(const EKEvent& e
 
 std::optional<MeetingInfo> MeetingURLDetector::findMeeting(const QString& text) const
 {
-    std::optional<MeetingInfo> found;
     for (const LinkMatch& match : LinkDetector::shared().matches(text)) {
         if (!match.url.isValid())
             continue;
@@ -92,7 +91,7 @@ std::optional<MeetingInfo> MeetingURLDetector::findMeeting(const QString& text) 
             }
         }
     }
-    return found;
+    return std::nullopt;
 }
 
 std::optional<QUrl> MeetingURLDetector::buildDeepLink(

@@ -34,7 +34,11 @@ ReminderService::ReminderService(const QString& rootPath)
 {
 }
 
-ReminderService::~ReminderService() = default;
+ReminderService::~ReminderService()
+{
+    // Jobs still queued use the store: let them end before it goes.
+    m_worker.pool()->waitForDone();
+}
 
 QCoro::Task<bool> ReminderService::requestAccess()
 {
@@ -45,9 +49,7 @@ QCoro::Task<bool> ReminderService::requestAccess()
 QCoro::Task<QList<EKReminderPtr>> ReminderService::fetchReminders(
     std::optional<QList<EKCalendarPtr>> lists)
 {
-    auto job = m_worker.run([this, lists] {
-        return m_store->remindersMatchingPredicate(m_store->predicateForReminders(lists));
-    });
+    auto job = m_worker.run([this, lists] { return allReminders(lists); });
     co_return co_await std::move(job);
 }
 
@@ -73,11 +75,20 @@ QCoro::Task<QList<EKCalendarPtr>> ReminderService::fetchReminderCalendars()
     co_return co_await std::move(job);
 }
 
+QList<EKReminderPtr> ReminderService::allReminders(const std::optional<QList<EKCalendarPtr>>& lists)
+{
+    // Callers rely on a query never failing: a store that cannot answer gives nothing.
+    try {
+        return m_store->remindersMatchingPredicate(m_store->predicateForReminders(lists));
+    } catch (const std::exception& error) {
+        qCWarning(lcReminders, "Reminder query failed: %s", describe(error).constData());
+        return {};
+    }
+}
+
 EKReminderPtr ReminderService::findReminder(const QString& calendarItemIdentifier)
 {
-    const QList<EKReminderPtr> all
-        = m_store->remindersMatchingPredicate(m_store->predicateForReminders(std::nullopt));
-    for (const EKReminderPtr& reminder : all) {
+    for (const EKReminderPtr& reminder : allReminders(std::nullopt)) {
         if (reminder && reminder->calendarItemIdentifier() == calendarItemIdentifier)
             return reminder;
     }

@@ -43,6 +43,8 @@ public:
     SerialWorker& worker() { return m_worker; }
 
 private:
+    // The store's reminders of the lists; nothing when the store cannot answer.
+    QList<EKReminderPtr> allReminders(const std::optional<QList<EKCalendarPtr>>& lists);
     // Every reminder of every list, walked in the store's order; no lookup by identifier.
     EKReminderPtr findReminder(const QString& calendarItemIdentifier);
 

@@ -96,6 +96,10 @@ private Q_SLOTS:
             << u"Link:https://a.com/x"_s << u"https://a.com/x|https://a.com/x"_s;
         QTest::newRow("glued scheme")
             << u"seehttps://a.com/x"_s << u"https://a.com/x|https://a.com/x"_s;
+        QTest::newRow("after another script")
+            << u"会议链接https://zoom.us/j/1"_s << u"https://zoom.us/j/1|https://zoom.us/j/1"_s;
+        QTest::newRow("idn host") << u"münchen.de/karte"_s
+                                  << u"münchen.de/karte|http://xn--mnchen-3ya.de/karte"_s;
         QTest::newRow("after emoji") << u"👉zoom.us/j/1"_s << u"zoom.us/j/1|http://zoom.us/j/1"_s;
         QTest::newRow("several") << u"a https://a.com b www.b.org c"_s
                                  << u"https://a.com|https://a.com www.b.org|http://www.b.org"_s;
@@ -103,6 +107,11 @@ private Q_SLOTS:
         // Not links
         QTest::newRow("e-mail") << u"write to john.doe@example.com"_s << QString();
         QTest::newRow("e-mail with host-like local part") << u"info.com@zoom.us"_s << QString();
+        QTest::newRow("e-mail with a tag") << u"ab.com+news@example.org"_s << QString();
+        QTest::newRow("e-mail with an underscore in the domain")
+            << u"bob@x_y.example.com"_s << QString();
+        QTest::newRow("link after an address")
+            << u"bob@example.com, www.example.org"_s << u"www.example.org|http://www.example.org"_s;
         QTest::newRow("e-mail with path") << u"bob@zoom.us/j/1"_s << QString();
         QTest::newRow("no real tld") << u"file.txtx and foo.bar2"_s << QString();
         QTest::newRow("scheme without real host") << u"https://intranet/x"_s << QString();
@@ -158,6 +167,9 @@ private Q_SLOTS:
         QTest::newRow("colons") << QString(u"ab:"_s).repeated(200000) << 0;
         QTest::newRow("schemes without host") << QString(u"http://"_s).repeated(100000) << 0;
         QTest::newRow("open parens") << u"https://a.com/"_s + QString(500000, u'(') << 1;
+        QTest::newRow("glued schemes") << QString(u"éhttp://"_s).repeated(100000) << 0;
+        QTest::newRow("long local part")
+            << QString(u"a_"_s).repeated(200000) + u"x.com@b.org"_s << 0;
         QTest::newRow("ats") << QString(u"a@"_s).repeated(200000) << 0;
         QTest::newRow("combining marks") << u"e"_s + QString(500000, QChar(0x0301)) << 0;
         QString surrogates;

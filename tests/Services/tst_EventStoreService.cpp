@@ -193,11 +193,12 @@ private Q_SLOTS:
 
     void setCalendar_data()
     {
-        QTest::addColumn<QString>("requested"); // "home", "unknown" or "none"
+        QTest::addColumn<QString>("requested"); // "other", "unknown", "deleted" or "none"
         QTest::addColumn<bool>("expectDefault");
-        QTest::newRow("known identifier") << u"home"_s << false;
+        QTest::newRow("known identifier") << u"other"_s << false;
         QTest::newRow("no identifier") << u"none"_s << true;
         QTest::newRow("identifier of no calendar") << u"unknown"_s << true;
+        QTest::newRow("calendar deleted meanwhile") << u"deleted"_s << true;
     }
 
     void setCalendar()
@@ -207,24 +208,36 @@ private Q_SLOTS:
         EventStoreService service(m_store->root());
         QVERIFY(TaskRunner::run(service.requestAccess()));
         const QString defaultID = *TaskRunner::run(service.defaultCalendarID());
-        QString homeID;
-        for (const EKCalendarPtr& calendar : TaskRunner::run(service.fetchCalendars()))
-            if (calendar->title() == u"Home"_s)
-                homeID = calendar->calendarIdentifier();
-        QVERIFY(!homeID.isEmpty());
+        // The calendar that is not the default one, and its folder.
+        QString otherID;
+        QString otherFolder;
+        for (const EKCalendarPtr& calendar : TaskRunner::run(service.fetchCalendars())) {
+            if (calendar->calendarIdentifier() != defaultID) {
+                otherID = calendar->calendarIdentifier();
+                otherFolder = calendar->title() == u"Home"_s ? m_home : m_work;
+            }
+        }
+        QVERIFY(!otherID.isEmpty());
 
         std::optional<QString> argument;
-        if (requested == u"home"_s)
-            argument = homeID;
+        if (requested == u"other"_s || requested == u"deleted"_s)
+            argument = otherID;
         else if (requested == u"unknown"_s)
             argument = u"no-such-calendar"_s;
+        if (requested == u"deleted"_s) {
+            // Another program removes the calendar after it was listed.
+            std::unique_ptr<SignalStream> changes = service.storeChanges();
+            QVERIFY(QDir(otherFolder).removeRecursively());
+            QVERIFY(TaskRunner::waitUntil([&] { return changes->pendingCount() > 0; }, 10000));
+            QCOMPARE(TaskRunner::run(service.fetchCalendars()).size(), 1);
+        }
 
         const EKEventPtr event = TaskRunner::run(service.newEvent());
         QVERIFY(event);
         QVERIFY(!event->eventIdentifier().has_value());
         TaskRunner::run(service.setCalendar(event, argument));
         QVERIFY(event->calendar());
-        QCOMPARE(event->calendar()->calendarIdentifier(), expectDefault ? defaultID : homeID);
+        QCOMPARE(event->calendar()->calendarIdentifier(), expectDefault ? defaultID : otherID);
     }
 
     void saveAndDeleteLog_data()

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
 extern const char16_t* const kTopLevelDomains[];
 extern const std::size_t kTopLevelDomainCount;
@@ -28,11 +28,18 @@ inline char16_t asciiLower(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c | 0x20) : c;
 }
 
+constexpr std::array<bool, 128> kAsciiWord = [] {
+    std::array<bool, 128> table {};
+    for (int c = 0; c < 128; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return table;
+}();
+
 // Letters, digits and combining marks: what words and host labels are made of.
 inline bool isWordChar(char16_t c)
 {
     if (c < 0x80)
-        return isAsciiAlpha(c) || isDigit(c);
+        return kAsciiWord[c];
     if (QChar::isSurrogate(c))
         return false;
     const QChar q(c);
@@ -114,18 +121,14 @@ inline bool isTrailingPunctuation(char16_t c)
 
 struct TldTable
 {
-    std::vector<std::u16string_view> labels;
+    std::unordered_set<std::u16string_view> labels;
     TldTable()
     {
-        labels.reserve(kTopLevelDomainCount);
+        labels.reserve(kTopLevelDomainCount * 2);
         for (std::size_t i = 0; i < kTopLevelDomainCount; ++i)
-            labels.emplace_back(kTopLevelDomains[i]);
-        std::sort(labels.begin(), labels.end());
+            labels.emplace(kTopLevelDomains[i]);
     }
-    bool contains(std::u16string_view label) const
-    {
-        return std::binary_search(labels.begin(), labels.end(), label);
-    }
+    bool contains(std::u16string_view label) const { return labels.count(label) > 0; }
 };
 
 const TldTable& tldTable()
@@ -292,6 +295,31 @@ qsizetype scanBody(const char16_t* s, qsizetype start, qsizetype pos, qsizetype 
     return pos;
 }
 
+inline bool isAddressChar(char16_t c)
+{
+    return c == u'.' || c == u'_' || c == u'%' || c == u'+' || c == u'-' || isWordChar(c);
+}
+
+// Whether the host [start, end) is part of an e-mail address: followed by the rest of a local
+// part and an '@', or preceded by an '@' and the start of a domain. Both looks are bounded by
+// the longest local part and domain name, which keeps the scan linear.
+bool touchesAddress(const char16_t* s, qsizetype start, qsizetype end, qsizetype n, qsizetype floor)
+{
+    for (qsizetype p = end; p < n && p - end < 64; ++p) {
+        if (s[p] == u'@')
+            return true;
+        if (!isAddressChar(s[p]))
+            break;
+    }
+    for (qsizetype p = start; p > floor && start - p < 255; --p) {
+        if (s[p - 1] == u'@')
+            return true;
+        if (!isAddressChar(s[p - 1]))
+            break;
+    }
+    return false;
+}
+
 // After a host: an optional port and an optional path, query or fragment.
 qsizetype scanAfterHost(const char16_t* s, qsizetype start, qsizetype pos, qsizetype n)
 {
@@ -343,123 +371,149 @@ template <typename Sink> void LinkDetector::scan(QStringView text, Sink&& sink) 
 {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
+    bool stopped = false;
 
-    // Reports [start, end) when it makes a valid link; returns false to stop the scan.
+    // Reports [start, end) when it makes a valid link.
     const auto emit = [&](qsizetype start, qsizetype end, bool addScheme) {
         const QString written(reinterpret_cast<const QChar*>(s + start), end - start);
         QUrl url(addScheme ? QStringLiteral("http://") + written : written, QUrl::TolerantMode);
         if (!url.isValid() || url.scheme().isEmpty())
-            return true;
-        return sink(LinkMatch { start, end - start, written, std::move(url) });
+            return;
+        stopped = !sink(LinkMatch { start, end - start, written, std::move(url) });
     };
 
+    // A link whose scheme is [start, colon). Returns where the scan goes on, or -1 when this is
+    // no scheme at all.
+    const auto schemeLink = [&](qsizetype start, qsizetype colon) -> qsizetype {
+        // A scheme glued to the word before it ("seehttps://").
+        for (const std::u16string_view web :
+            { std::u16string_view(u"https"), std::u16string_view(u"http") }) {
+            const qsizetype len = qsizetype(web.size());
+            if (colon - start > len && startsWithIgnoringCase(s + colon - len, len, web)) {
+                start = colon - len;
+                break;
+            }
+        }
+        const qsizetype schemeLength = colon - start;
+        const bool hierarchical = colon + 2 < n && s[colon + 1] == u'/' && s[colon + 2] == u'/';
+        if (isOneOf(s + start, schemeLength, kRefusedSchemes)) {
+            // Nothing inside such a link is offered either.
+            return std::max(colon + 1, scanBody(s, start, colon + 1, n));
+        }
+        if (hierarchical) {
+            const qsizetype authority = colon + 3;
+            qsizetype hostStart = authority;
+            // User information ends at the last '@' before the path.
+            qsizetype p = authority;
+            while (p < n && !isDelimiter(s[p]) && s[p] != u'/' && s[p] != u'?' && s[p] != u'#') {
+                if (s[p] == u'@')
+                    hostStart = p + 1;
+                ++p;
+            }
+            qsizetype end = -1;
+            if (isOneOf(s + start, schemeLength, kWebSchemes)) {
+                if (hostStart < n && s[hostStart] == u'[') {
+                    qsizetype q = hostStart + 1;
+                    while (q < p
+                        && (s[q] == u':' || s[q] == u'.' || isDigit(s[q]) || isAsciiAlpha(s[q])))
+                        ++q;
+                    if (q < p && s[q] == u']' && q > hostStart + 2)
+                        end = scanAfterHost(s, start, q + 1, n);
+                } else {
+                    const Host host = scanHost(s, hostStart, n);
+                    const bool local
+                        = equalsIgnoringCase(s + hostStart, host.end - hostStart, u"localhost");
+                    if (host.labelCount > 0
+                        && (local || isIPv4(s, hostStart, host)
+                            || (!host.allNumeric && isRegisteredDomain(s, host))))
+                        end = scanAfterHost(s, start, host.end, n);
+                }
+            } else {
+                end = scanBody(s, start, authority, n);
+                if (end == authority)
+                    end = -1;
+            }
+            if (end >= 0) {
+                emit(start, end, false);
+                return end;
+            }
+            return std::max(p, colon + 1);
+        }
+        if (isOneOf(s + start, schemeLength, kOpaqueSchemes)) {
+            const qsizetype end = scanBody(s, start, colon + 1, n);
+            if (end > colon + 1) {
+                emit(start, end, false);
+                return end;
+            }
+        }
+        return -1;
+    };
+
+    qsizetype lastEnd = 0; // end of the last link: a scheme is never looked for before it
     qsizetype i = 0;
-    while (i < n) {
+    while (i < n && !stopped) {
         const char16_t c = s[i];
+        if (c == u':' && i + 2 < n && s[i + 1] == u'/' && s[i + 2] == u'/') {
+            // A scheme glued to a word of another script ("链接https://"): only here can it
+            // be seen, since the word it ends was skipped whole.
+            qsizetype b = i;
+            while (b > lastEnd && i - b < 32 && isSchemeChar(s[b - 1]))
+                --b;
+            while (b < i && !isAsciiAlpha(s[b]))
+                ++b;
+            if (i - b >= 2 && b > 0 && isWordChar(s[b - 1])) {
+                const qsizetype resume = schemeLink(b, i);
+                if (resume >= 0) {
+                    i = std::max(resume, i + 1);
+                    lastEnd = i;
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
         if (!isWordChar(c) || (i > 0 && isWordChar(s[i - 1]))) {
             ++i;
             continue;
         }
         qsizetype next = i + 1;
 
+        // Whether the word may go on as a host name; most words of prose end at a blank.
+        bool hostPossible = true;
         // A scheme: letters up to a colon.
         if (isAsciiAlpha(c)) {
             qsizetype j = i;
-            while (j < n && isSchemeChar(s[j]))
+            bool dotted = false;
+            while (j < n && isSchemeChar(s[j])) {
+                dotted = dotted || s[j] == u'.';
                 ++j;
+            }
             next = std::max(next, j);
+            hostPossible = dotted || (j < n && s[j] >= 0x80);
             if (j < n && s[j] == u':' && j - i >= 2) {
-                qsizetype start = i;
-                // A scheme glued to the word before it ("Link:https://", "seehttp://").
-                for (const std::u16string_view web :
-                    { std::u16string_view(u"https"), std::u16string_view(u"http") }) {
-                    const qsizetype len = qsizetype(web.size());
-                    if (j - start > len && startsWithIgnoringCase(s + j - len, len, web)) {
-                        start = j - len;
-                        break;
-                    }
-                }
-                const qsizetype schemeLength = j - start;
-                const bool hierarchical = j + 2 < n && s[j + 1] == u'/' && s[j + 2] == u'/';
-                const bool refused = isOneOf(s + start, schemeLength, kRefusedSchemes);
-                if (refused) {
-                    // Nothing inside such a link is offered either.
-                    i = std::max(j + 1, scanBody(s, start, j + 1, n));
+                const qsizetype resume = schemeLink(i, j);
+                if (resume >= 0) {
+                    i = resume;
+                    lastEnd = i;
                     continue;
-                }
-                if (hierarchical && isAsciiAlpha(s[start])) {
-                    const qsizetype authority = j + 3;
-                    qsizetype hostStart = authority;
-                    // User information ends at the last '@' before the path.
-                    qsizetype p = authority;
-                    while (p < n && !isDelimiter(s[p]) && s[p] != u'/' && s[p] != u'?'
-                        && s[p] != u'#') {
-                        if (s[p] == u'@')
-                            hostStart = p + 1;
-                        ++p;
-                    }
-                    bool valid = false;
-                    qsizetype end = authority;
-                    if (isOneOf(s + start, schemeLength, kWebSchemes)) {
-                        if (hostStart < n && s[hostStart] == u'[') {
-                            qsizetype q = hostStart + 1;
-                            while (q < p
-                                && (s[q] == u':' || s[q] == u'.' || isDigit(s[q])
-                                    || isAsciiAlpha(s[q])))
-                                ++q;
-                            if (q < p && s[q] == u']' && q > hostStart + 2) {
-                                valid = true;
-                                end = scanAfterHost(s, start, q + 1, n);
-                            }
-                        } else {
-                            const Host host = scanHost(s, hostStart, n);
-                            const bool local = equalsIgnoringCase(
-                                s + hostStart, host.end - hostStart, u"localhost");
-                            if (host.labelCount > 0
-                                && (local || isIPv4(s, hostStart, host)
-                                    || (!host.allNumeric && isRegisteredDomain(s, host)))) {
-                                valid = true;
-                                end = scanAfterHost(s, start, host.end, n);
-                            }
-                        }
-                    } else {
-                        end = scanBody(s, start, authority, n);
-                        valid = end > authority;
-                    }
-                    if (valid) {
-                        if (!emit(start, end, false))
-                            return;
-                        i = end;
-                        continue;
-                    }
-                    i = std::max(p, j + 1);
-                    continue;
-                }
-                if (!hierarchical && isOneOf(s + start, schemeLength, kOpaqueSchemes)) {
-                    const qsizetype end = scanBody(s, start, j + 1, n);
-                    if (end > j + 1) {
-                        if (!emit(start, end, false))
-                            return;
-                        i = end;
-                        continue;
-                    }
                 }
             }
         }
 
+        if (!hostPossible) {
+            i = next;
+            continue;
+        }
         // A host written without a scheme. Part of an e-mail address is never a link.
         const Host host = scanHost(s, i, n);
         next = std::max(next, host.end);
-        const bool inAddress = (i > 0 && s[i - 1] == u'@') || (host.end < n && s[host.end] == u'@');
+        const bool inAddress = touchesAddress(s, i, host.end, n, lastEnd);
         if (!inAddress && !host.allNumeric && isRegisteredDomain(s, host)) {
             const qsizetype end = scanAfterHost(s, i, host.end, n);
-            const bool addressAfter = end < n && s[end] == u'@';
-            if (!addressAfter) {
-                if (!emit(i, end, true))
-                    return;
-                i = end;
-                continue;
-            }
+            emit(i, end, true);
+            i = end;
+            lastEnd = i;
+            continue;
         }
         i = next;
     }
