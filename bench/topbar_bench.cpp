@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "StoreGenerator.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -105,26 +107,25 @@ QByteArray utc(const QDateTime& time)
     return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
 }
 
-// A store of `count` events over the year around now, the first meeting 25 minutes ahead.
-void writeStore(const QString& root, int count)
+// The benchmark store, and one meeting 25 minutes ahead so that the label has a next event.
+void writeStore(const QString& root, int events)
 {
-    const QString collection = root + QStringLiteral("/Local/work");
-    QDir().mkpath(collection);
+    StoreGenerator::Shape shape;
+    shape.events = events;
+    const StoreGenerator::Result result = StoreGenerator::generate(root, shape);
+    std::printf("store: %d events (%d series) in %lld calendars, %d reminders\n", shape.events,
+        result.series, qlonglong(result.eventFolders.size()), shape.reminders);
+    const QString collection = result.eventFolders.value(0);
     const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < count; ++i) {
-        const QDateTime start
-            = i == 0 ? now.addSecs(25 * 60) : now.addDays(i % 365 - 180).addSecs((i % 9) * 3600);
-        QFile file(collection + QStringLiteral("/event-%1.ics").arg(i));
-        if (!file.open(QIODevice::WriteOnly))
-            continue;
-        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo "
-                   "bench//EN\r\nBEGIN:VEVENT\r\nUID:bench-"
-            + QByteArray::number(i) + "@mirelo.bench\r\nDTSTAMP:" + utc(now)
-            + "\r\nDTSTART:" + utc(start) + "\r\nDTEND:" + utc(start.addSecs(1800))
-            + "\r\nSUMMARY:Event number " + QByteArray::number(i)
-            + "\r\nLOCATION:https://meet.google.com/"
-              "abc-defg-hij\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    }
+    const QDateTime start = now.addSecs(25 * 60);
+    QFile file(collection + QStringLiteral("/bench-meeting.ics"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo bench//EN\r\nBEGIN:VEVENT\r\n"
+               "UID:bench-meeting@mirelo.bench\r\nDTSTAMP:"
+        + utc(now) + "\r\nDTSTART:" + utc(start) + "\r\nDTEND:" + utc(start.addSecs(1800))
+        + "\r\nSUMMARY:Bench meeting\r\nLOCATION:https://meet.google.com/abc-defg-hij\r\n"
+          "END:VEVENT\r\nEND:VCALENDAR\r\n");
 }
 
 } // namespace
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
     parser.addOption({ QStringLiteral("runs"), QStringLiteral("Starts to time."),
         QStringLiteral("n"), QStringLiteral("5") });
     parser.addOption({ QStringLiteral("events"), QStringLiteral("Events in the generated store."),
-        QStringLiteral("n"), QStringLiteral("2000") });
+        QStringLiteral("n"), QStringLiteral("10000") });
     parser.addOption(
         { QStringLiteral("idle-seconds"), QStringLiteral("Length of the idle measurement."),
             QStringLiteral("s"), QStringLiteral("60") });
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
 
-    std::printf("store: %d events; program: %s\n", events, qPrintable(program));
+    std::printf("program: %s\n", qPrintable(program));
     QList<qint64> registeredMs;
     QList<qint64> eventShownMs;
     for (int run = 0; run < runs; ++run) {

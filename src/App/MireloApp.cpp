@@ -8,8 +8,6 @@
 #include "Platform/Log/Logging.h"
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
-#include "Services/EventStoreService.h"
-#include "Services/ReminderService.h"
 #include "Views/Main/MenuBarLabel.h"
 
 #include <QGuiApplication>
@@ -56,12 +54,7 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
     QTimer::singleShot(0, this, &MireloApp::launch);
 }
 
-MireloApp::~MireloApp()
-{
-    // A store job may still run on a service's worker; the services must outlive it.
-    m_appState->eventStore().worker().pool()->waitForDone();
-    m_appState->reminderService().worker().pool()->waitForDone();
-}
+MireloApp::~MireloApp() = default;
 
 void MireloApp::launch()
 {
