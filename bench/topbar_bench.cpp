@@ -213,6 +213,10 @@ int main(int argc, char** argv)
             std::printf("peak memory after the first refresh: %.1f MB (resident now %.1f MB)\n",
                 statusField(pid, "VmHWM:") / 1024.0, statusField(pid, "VmRSS:") / 1024.0);
             if (idleSeconds > 0) {
+                // The reminders are still loading when the event shows; let that end first.
+                QElapsedTimer settle;
+                settle.start();
+                spinUntil([&] { return settle.elapsed() >= 3000; }, 4000);
                 const qint64 before = cpuTicks(pid);
                 QElapsedTimer idle;
                 idle.start();
