@@ -819,9 +819,19 @@ void EKEventStoreTest::badInput()
     expected.remove(u"/Acc/cal/uid-dotdot.ics"_s);
     QCOMPARE(after, expected);
 
-    // A file with malformed lines is read but never rewritten.
-    const EKEventPtr utf8 = byTitle(events, u"utf8"_s);
-    QVERIFY(utf8);
+    // A file with a malformed line is read, but never rewritten: the line would be lost.
+    const EKEventPtr malformed = byTitle(events, u"malformedline"_s);
+    QVERIFY(malformed);
+    malformed->setTitle(u"rewritten"_s);
+    QString message;
+    try {
+        store.saveEvent(malformed, EKSpan::ThisEvent);
+    } catch (const LocalizedError& error) {
+        message = error.localizedDescription();
+    }
+    QVERIFY(message.contains(u"cannot be read"_s));
+    QCOMPARE(fixture.snapshot().value(u"/Acc/cal/malformed-line.ics"_s),
+        before.value(u"/Acc/cal/malformed-line.ics"_s));
 }
 
 void EKEventStoreTest::largeFileIsSkipped()
