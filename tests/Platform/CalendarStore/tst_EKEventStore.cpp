@@ -97,6 +97,7 @@ private Q_SLOTS:
     void readOnlyCollectionRefusesWrites();
     void saveThisOccurrence();
     void saveFutureOccurrences();
+    void moveWholeSeries();
     void removeOccurrences_data();
     void removeOccurrences();
     void reminderToggleAndRemove();
@@ -578,6 +579,30 @@ void EKEventStoreTest::saveFutureOccurrences()
     QVERIFY(fourth->eventIdentifier()
         != byTitle(query(store, rome(2025, 3, 3), rome(2025, 3, 4)), u"Weekly sync"_s)
                ->eventIdentifier());
+}
+
+void EKEventStoreTest::moveWholeSeries()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    // The editor opens the first occurrence (the identifier's) and moves the series an hour on.
+    const EKEventPtr first = store.eventWithIdentifier(
+        *byTitle(query(store, rome(2025, 3, 3), rome(2025, 3, 4)), u"Weekly sync"_s)
+             ->eventIdentifier());
+    first->setStartDate(first->startDate().addSecs(3600));
+    first->setEndDate(first->endDate().addSecs(3600));
+    store.saveEvent(first, EKSpan::FutureEvents);
+    QStringList titles;
+    for (const auto& e : query(store, rome(2025, 3, 1), rome(2025, 6, 1))) {
+        if (e->title()->contains(u"sync"_s))
+            titles << e->startDate().toString(u"M-d HH:mm "_s) + *e->title();
+    }
+    titles.sort();
+    // 17 March stays excluded and the override stays in place of 24 March.
+    QCOMPARE(titles,
+        QStringList({ u"3-10 11:00 Weekly sync"_s, u"3-24 15:00 Weekly sync (moved)"_s,
+            u"3-3 11:00 Weekly sync"_s, u"3-31 11:00 Weekly sync"_s, u"4-7 11:00 Weekly sync"_s }));
 }
 
 void EKEventStoreTest::removeOccurrences_data()
