@@ -90,6 +90,7 @@ struct Series
     qint64 expandedUntil = 0; // keys below this are in the index
     bool expansionComplete = false;
     bool capLogged = false;
+    bool queryCapLogged = false;
 };
 
 struct ParsedTodo

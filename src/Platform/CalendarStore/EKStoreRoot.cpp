@@ -898,10 +898,12 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                     if (overridden(*it) || !overlaps(*it, *it + duration, lo, hi))
                         continue;
                     if (++given > kMaxOccurrencesPerQuery) {
-                        qCWarning(lcCalendarStore,
-                            "Repeating event in %s gives more than %d occurrences; the rest is "
-                            "left out",
-                            qUtf8Printable(file->path), kMaxOccurrencesPerQuery);
+                        if (!series.queryCapLogged)
+                            qCWarning(lcCalendarStore,
+                                "Repeating event in %s gives more than %d occurrences; the rest is "
+                                "left out",
+                                qUtf8Printable(file->path), kMaxOccurrencesPerQuery);
+                        series.queryCapLogged = true;
                         break;
                     }
                     out << makeEvent(account, collection, *file, series, master, *it);

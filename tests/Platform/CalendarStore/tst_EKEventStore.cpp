@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,11 +97,13 @@ private Q_SLOTS:
     void readOnlyCollectionRefusesWrites();
     void saveThisOccurrence();
     void saveFutureOccurrences();
+    void moveWholeSeries();
     void removeOccurrences_data();
     void removeOccurrences();
     void reminderToggleAndRemove();
     void moveToAnotherCalendar();
 
+    void connectionsOnTwoThreads();
     void ownWritesNotifyOnce();
     void otherProgramsNotifyOncePerBurst();
 
@@ -578,6 +581,30 @@ void EKEventStoreTest::saveFutureOccurrences()
                ->eventIdentifier());
 }
 
+void EKEventStoreTest::moveWholeSeries()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    // The editor opens the first occurrence (the identifier's) and moves the series an hour on.
+    const EKEventPtr first = store.eventWithIdentifier(
+        *byTitle(query(store, rome(2025, 3, 3), rome(2025, 3, 4)), u"Weekly sync"_s)
+             ->eventIdentifier());
+    first->setStartDate(first->startDate().addSecs(3600));
+    first->setEndDate(first->endDate().addSecs(3600));
+    store.saveEvent(first, EKSpan::FutureEvents);
+    QStringList titles;
+    for (const auto& e : query(store, rome(2025, 3, 1), rome(2025, 6, 1))) {
+        if (e->title()->contains(u"sync"_s))
+            titles << e->startDate().toString(u"M-d HH:mm "_s) + *e->title();
+    }
+    titles.sort();
+    // 17 March stays excluded and the override stays in place of 24 March.
+    QCOMPARE(titles,
+        QStringList({ u"3-10 11:00 Weekly sync"_s, u"3-24 15:00 Weekly sync (moved)"_s,
+            u"3-3 11:00 Weekly sync"_s, u"3-31 11:00 Weekly sync"_s, u"4-7 11:00 Weekly sync"_s }));
+}
+
 void EKEventStoreTest::removeOccurrences_data()
 {
     QTest::addColumn<int>("day");
@@ -672,6 +699,40 @@ void EKEventStoreTest::moveToAnotherCalendar()
         rome(2025, 3, 12), rome(2025, 3, 13), QList<EKCalendarPtr> { mixed }));
     QVERIFY(byTitle(inMixed, u"UTC lunch"_s));
     QCOMPARE(lunch->calendar()->calendarIdentifier(), mixed->calendarIdentifier());
+}
+
+void EKEventStoreTest::connectionsOnTwoThreads()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore events(fixture.root());
+    EKEventStore reminders(fixture.root());
+    QVERIFY(events.requestFullAccessToEvents());
+    QVERIFY(reminders.requestFullAccessToReminders());
+    // The event service's and the reminder service's workers use one shared cache at once.
+    QFuture<int> reading = QtConcurrent::run([&] {
+        int seen = 0;
+        for (int i = 0; i < 200; ++i)
+            seen += int(query(events, rome(2025, 3, 1), rome(2025, 4, 1)).size());
+        return seen;
+    });
+    QFuture<int> writing = QtConcurrent::run([&] {
+        int toggles = 0;
+        for (int i = 0; i < 40; ++i) {
+            for (const auto& r : reminders.remindersMatchingPredicate(
+                     reminders.predicateForReminders(std::nullopt))) {
+                if (r->title() == u"Buy milk"_s) {
+                    r->setCompleted(!r->isCompleted());
+                    reminders.saveReminder(r);
+                    ++toggles;
+                }
+            }
+        }
+        return toggles;
+    });
+    QCOMPARE(writing.result(), 40);
+    QVERIFY(reading.result() > 0);
+    QVERIFY(!StoreFixture::read(fixture.root() + u"/Work/tasks/todo-open.ics"_s)
+                 .contains("STATUS:COMPLETED"));
 }
 
 void EKEventStoreTest::ownWritesNotifyOnce()
@@ -783,9 +844,19 @@ void EKEventStoreTest::badInput()
     expected.remove(u"/Acc/cal/uid-dotdot.ics"_s);
     QCOMPARE(after, expected);
 
-    // A file with malformed lines is read but never rewritten.
-    const EKEventPtr utf8 = byTitle(events, u"utf8"_s);
-    QVERIFY(utf8);
+    // A file with a malformed line is read, but never rewritten: the line would be lost.
+    const EKEventPtr malformed = byTitle(events, u"malformedline"_s);
+    QVERIFY(malformed);
+    malformed->setTitle(u"rewritten"_s);
+    QString message;
+    try {
+        store.saveEvent(malformed, EKSpan::ThisEvent);
+    } catch (const LocalizedError& error) {
+        message = error.localizedDescription();
+    }
+    QVERIFY(message.contains(u"cannot be read"_s));
+    QCOMPARE(fixture.snapshot().value(u"/Acc/cal/malformed-line.ics"_s),
+        before.value(u"/Acc/cal/malformed-line.ics"_s));
 }
 
 void EKEventStoreTest::largeFileIsSkipped()
