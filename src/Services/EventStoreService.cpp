@@ -3,6 +3,7 @@
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Concurrency/SignalStream.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Log/LogText.h"
 #include "Platform/Log/Logging.h"
 #include "Services/DeclinedInvitations.h"
 
@@ -13,7 +14,7 @@ namespace {
 QByteArray titleForLog(const EKEventPtr& event)
 {
     const std::optional<QString> title = event ? event->title() : std::nullopt;
-    return title.value_or(QStringLiteral("untitled")).toUtf8();
+    return LogText::printable(title.value_or(QStringLiteral("untitled")));
 }
 
 } // namespace
@@ -51,7 +52,8 @@ QCoro::Task<QList<EKEventPtr>> EventStoreService::fetchEvents(
             return DeclinedInvitations::withoutDeclined(
                 m_store->eventsMatchingPredicate(predicate));
         } catch (const std::exception& error) {
-            qCWarning(lcEventStore, "Event query failed: %s", error.what());
+            qCWarning(lcEventStore, "Event query failed: %s",
+                LogText::printable(QString::fromUtf8(error.what())).constData());
             return QList<EKEventPtr>();
         }
     });

@@ -3,6 +3,7 @@
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/LocalizedError.h"
+#include "Platform/Log/LogText.h"
 #include "Platform/Log/Logging.h"
 
 #include <exception>
@@ -11,14 +12,14 @@ namespace {
 
 QByteArray titleForLog(const EKReminder& reminder)
 {
-    return reminder.title().value_or(QStringLiteral("untitled")).toUtf8();
+    return LogText::printable(reminder.title().value_or(QStringLiteral("untitled")));
 }
 
 QByteArray describe(const std::exception& error)
 {
     if (const auto* localized = dynamic_cast<const LocalizedError*>(&error))
-        return localized->localizedDescription().toUtf8();
-    return QByteArray(error.what());
+        return LogText::printable(localized->localizedDescription());
+    return LogText::printable(QString::fromUtf8(error.what()));
 }
 
 } // namespace

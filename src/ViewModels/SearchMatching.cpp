@@ -10,6 +10,18 @@ bool isHorizontalSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
+bool hasSpecialCasing(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Turkish:
+    case QLocale::Azerbaijani:
+    case QLocale::Lithuanian:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString query(const QString& searchText)
@@ -25,9 +37,12 @@ QString query(const QString& searchText)
 
 bool containsIgnoringCase(const QString& text, const QString& needle, const QLocale& locale)
 {
-    // The locale's lower case first (Turkish dotted and dotless i), then Unicode case folding
-    // for what lower-casing leaves apart (final sigma). Marks are compared as they are.
-    return locale.toLower(text).contains(locale.toLower(needle), Qt::CaseInsensitive);
+    // Unicode case folding ignores case the same way in every language but those whose i has
+    // a dotted and a dotless form (and Lithuanian's dot above): there the locale's lower case
+    // comes first. Marks are compared as they are.
+    if (hasSpecialCasing(locale))
+        return locale.toLower(text).contains(locale.toLower(needle), Qt::CaseInsensitive);
+    return text.contains(needle, Qt::CaseInsensitive);
 }
 
 bool matches(const EKEvent& event, const QString& needle, const QLocale& locale)

@@ -246,6 +246,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
         QTest::newRow("titled") << std::optional<QString>(u"Dentist"_s) << u"Dentist"_s;
         QTest::newRow("untitled") << std::optional<QString>() << u"untitled"_s;
+        QTest::newRow("empty title stays empty") << std::optional<QString>(QString()) << QString();
+        // A title from someone's invitation cannot add lines of its own to the log.
+        QTest::newRow("line break") << std::optional<QString>(u"Sync\nEvent deleted: all"_s)
+                                    << u"Sync\\nEvent deleted: all"_s;
     }
 
     void saveAndDeleteLog()
@@ -269,10 +273,10 @@ private Q_SLOTS:
         const EKEventPtr found
             = TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier()));
         QVERIFY(found);
-        QCOMPARE(found->title(), title);
+        QCOMPARE(found->title().value_or(QString()), title.value_or(QString()));
 
         log.clear();
-        TaskRunner::run(service.deleteEvent(found, EKSpan::ThisEvent));
+        TaskRunner::run(service.deleteEvent(event, EKSpan::ThisEvent));
         QCOMPARE(log.messages(), QStringList { u"Event deleted: "_s + logged });
         QVERIFY(!TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier())));
         QVERIFY(
