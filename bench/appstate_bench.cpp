@@ -4,6 +4,7 @@
 #include "App/AppState.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "StoreGenerator.h"
 #include "ViewModels/EventsViewModel.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -120,8 +122,10 @@ int main(int argc, char** argv)
     {
         QTemporaryDir folder;
         const QString root = folder.path() + QStringLiteral("/calendars");
-        // Ten thousand events over a year and a half; about 800 fall in the fetch window.
-        populate(root, now.addDays(-270), 540, 10000);
+        // The store benchmark's store: ten thousand events over five years in five calendars,
+        // some of them series, and five hundred reminders.
+        const StoreGenerator::Result store = StoreGenerator::generate(root);
+        std::printf("store: %d series among 10000 events\n", store.series);
         UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
         defaults.setBool(QStringLiteral("MeetingNotificationsEnabled"), false);
         AppState state(defaults, root, nullptr);
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
         qsizetype loaded = 0;
         for (const DayEvents& day : state.eventsVM().dayEvents())
             loaded += day.events.size();
-        const Figures refresh = measureRefresh(state, 30);
+        const Figures refresh = measureRefresh(state, argc > 1 ? std::max(1, atoi(argv[1])) : 30);
         std::printf(
             "refreshAll, warm cache, %lld events in the window: median %.2f ms, worst %.2f ms; "
             "main thread busy (median) %.2f ms  [goals: < 10 ms, < 5 ms]\n",

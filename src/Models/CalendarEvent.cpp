@@ -15,10 +15,20 @@ std::shared_ptr<EKEvent> placeholderEvent()
     return event;
 }
 
+// The store's identifier; a fresh random one only when the event has none (generating one for
+// every event would cost more than the rest of the record).
+QString identifierOf(const EKEvent& event)
+{
+    if (std::optional<QString> identifier = event.eventIdentifier())
+        return *std::move(identifier);
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 } // namespace
 
-CalendarEvent::CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
-    : id(event->eventIdentifier().value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
+CalendarEvent::CalendarEvent(
+    const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
+    : id(identifierOf(*event))
     , title(event->title().value_or(QStringLiteral("Untitled")))
     , startDate(event->startDate())
     , endDate(event->endDate())
@@ -52,5 +62,6 @@ QString CalendarEvent::timeRange() const
     if (isAllDay)
         return QStringLiteral("All Day");
     const QString pattern = QStringLiteral("HH:mm");
-    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ") + IcuDateFormat::format(pattern, endDate);
+    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ")
+        + IcuDateFormat::format(pattern, endDate);
 }

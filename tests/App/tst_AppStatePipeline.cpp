@@ -375,6 +375,34 @@ private Q_SLOTS:
         QCOMPARE(m_harness->center.calls.count(u"setNotificationCategories"_s), 3);
     }
 
+    void failedAccessRequests()
+    {
+        start(rome(2025, 3, 5, 7));
+        load();
+        QVERIFY(state().hasCalendarAccess());
+
+        // The store's folder replaced by a file: both requests fail.
+        QVERIFY(QDir(m_harness->storeRoot()).removeRecursively());
+        QFile file(m_harness->storeRoot());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString description
+            = Localized::text("store.error.rootNotFolder %@", { m_harness->storeRoot() });
+        QSignalSpy events(&state().eventsVM(), &EventsViewModel::dayEventsChanged);
+        QSignalSpy reminders(&state().remindersVM(), &RemindersViewModel::remindersChanged);
+        m_harness->center.calls.clear();
+        QTest::ignoreMessage(
+            QtCriticalMsg, qPrintable(u"Failed to request calendar access: "_s + description));
+        QTest::ignoreMessage(
+            QtCriticalMsg, qPrintable(u"Failed to request reminders access: "_s + description));
+        load();
+        QVERIFY(state().hasCalendarAccess()); // unchanged by a failure
+        QCOMPARE(events.count(), 0);
+        QCOMPARE(reminders.count(), 0);
+        QCOMPARE(m_harness->center.calls, QStringList());
+        QVERIFY(!state().errorMessage());
+    }
+
     void storeChangesDuringARefresh()
     {
         start(rome(2025, 3, 5, 7));
@@ -417,6 +445,10 @@ private Q_SLOTS:
         QVERIFY(state().nextEvent());
         const QString identifier = u"meeting-"_s + state().nextEvent()->id;
         QCOMPARE(m_harness->center.pendingIdentifiers(), QStringList { identifier });
+        const auto trigger = m_harness->center.pendingRequest(identifier)->trigger;
+        QVERIFY(trigger);
+        QCOMPARE(trigger->dateComponents().hour, std::optional(9));
+        QCOMPARE(trigger->dateComponents().minute, std::optional(25));
 
         // Switched off: nothing scheduled, nothing removed.
         state().setMeetingNotificationsEnabled(false);
@@ -595,6 +627,21 @@ private Q_SLOTS:
         QVERIFY(!description.isEmpty());
         QCOMPARE(*state().errorMessage(), u"Failed to delete event: "_s + description);
         QVERIFY(!folderOf(u"Dentist"_s).isEmpty());
+    }
+
+    void saveRefreshesOnceMoreThroughTheWatch()
+    {
+        start(rome(2025, 3, 5, 9));
+        load();
+        settle();
+        state().watchStoreChanges();
+        QSignalSpy refreshes(&state().eventsVM(), &EventsViewModel::dayEventsChanged);
+        TaskRunner::run(state().saveEvent(nullptr, u"Lunch"_s, rome(2025, 3, 5, 12),
+            rome(2025, 3, 5, 13), false, QString(), QString(), std::nullopt, std::nullopt,
+            std::nullopt, EKSpan::ThisEvent));
+        QVERIFY(TaskRunner::waitUntil([&] { return refreshes.count() >= 2; }));
+        settle();
+        QCOMPARE(refreshes.count(), 2);
     }
 
     void lastRefreshToFinishDecides()
