@@ -48,6 +48,10 @@
         <translation>The desktop session bus cannot be reached.</translation>
     </message>
     <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
+    <message>
         <source>store.defaultCalendar</source>
         <translation>Calendar</translation>
     </message>

@@ -48,6 +48,10 @@
         <translation>Il bus di sessione del desktop non è raggiungibile.</translation>
     </message>
     <message>
+        <source>·</source>
+        <translation>·</translation>
+    </message>
+    <message>
         <source>store.defaultCalendar</source>
         <translation>Calendario</translation>
     </message>

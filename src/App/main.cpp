@@ -1,6 +1,7 @@
+#include "App/MireloApp.h"
 #include "BuildInfo.h"
-#include "Extensions/Localized.h"
-#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Application/QuitSignals.h"
+#include "Platform/Application/SingleInstance.h"
 #include "Platform/Log/Logging.h"
 
 #include <QApplication>
@@ -11,9 +12,19 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromLatin1(BuildInfo::appName));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setDesktopFileName(QString::fromLatin1(BuildInfo::appId));
+    // The popover and the windows come and go; only Quit ends the application.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString language = Localized::installCatalogue(UserDefaults::standard());
-    qCInfo(lcApp, "Mirelo %s (%s), interface language %s: the top-bar item is not built yet; exiting",
-           BuildInfo::version, BuildInfo::buildNumber, qUtf8Printable(language));
-    return 0;
+    SingleInstance instance(QString::fromLatin1(BuildInfo::appId));
+    if (instance.claim() == SingleInstance::Claim::Secondary) {
+        qCInfo(lcApp, "Mirelo is already running: handing over to it");
+        instance.activateRunningInstance();
+        return 0;
+    }
+
+    QuitSignals quitSignals;
+    MireloApp mirelo;
+    QObject::connect(
+        &instance, &SingleInstance::activationRequested, &mirelo, &MireloApp::activationRequested);
+    return app.exec();
 }

@@ -1313,7 +1313,64 @@ QList<FileChange> saveEventChanges(
     // The whole event, or the whole series from its first occurrence.
     if (!item.master)
         throw WriteRefused { "store.error.notFound" };
-    applyFields(item.calendar, item.master, event, data, false, pattern);
+    const bool moved = event.startDate() != data->readStart || event.endDate() != data->readEnd;
+    if (data->isRepeating && data->occurrence && moved && event.isAllDay() == data->readAllDay) {
+        // The series moves by as much as the occurrence did, and its exceptions and overrides
+        // with it, so that they keep naming the same occurrences.
+        EKEvent shifted = event;
+        const qint64 shift = data->readStart.secsTo(event.startDate());
+        const qint64 days = data->readStart.date().daysTo(event.startDate().date());
+        if (event.isAllDay()) {
+            const QDate first = data->seriesStart.date.addDays(days);
+            const qint64 length = event.startDate().date().daysTo(event.endDate().date());
+            shifted.setStartDate(QDateTime(first, QTime(0, 0), readerZone()));
+            shifted.setEndDate(
+                QDateTime(first.addDays(length), event.endDate().time(), readerZone()));
+        } else {
+            const QDateTime start = data->seriesStart.toDateTime().addSecs(shift);
+            shifted.setStartDate(start);
+            shifted.setEndDate(start.addSecs(event.startDate().secsTo(event.endDate())));
+        }
+        applyFields(item.calendar, item.master, shifted, data, true, pattern);
+        auto move = [&](const ItemTime& read) {
+            if (read.isDate()) {
+                ItemTime t = read;
+                t.date = t.date.addDays(days);
+                return t;
+            }
+            return timeIn(read.toDateTime().addSecs(shift), read);
+        };
+        for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
+            QList<ItemTime> times;
+            for (icalproperty* p = icalcomponent_get_first_property(item.master, kind); p;
+                 p = icalcomponent_get_next_property(item.master, kind)) {
+                const icaltimetype t = kind == ICAL_EXDATE_PROPERTY
+                    ? icalproperty_get_exdate(p)
+                    : icalproperty_get_rdate(p).time;
+                times << move(itemTime(t, p, QString()));
+            }
+            removeProperties(item.master, kind);
+            for (const ItemTime& t : std::as_const(times)) {
+                icalproperty* p = nullptr;
+                if (kind == ICAL_EXDATE_PROPERTY) {
+                    p = icalproperty_new_exdate(icalTime(t));
+                } else {
+                    icaldatetimeperiodtype value;
+                    value.time = icalTime(t);
+                    value.period = icalperiodtype_null_period();
+                    p = icalproperty_new_rdate(value);
+                }
+                icalcomponent_add_property(item.master, withZone(p, t));
+            }
+        }
+        for (icalcomponent* o : std::as_const(item.overrides)) {
+            icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+            setTime(item.calendar, o, ICAL_RECURRENCEID_PROPERTY,
+                move(itemTime(icalproperty_get_recurrenceid(rid), rid, QString())));
+        }
+    } else {
+        applyFields(item.calendar, item.master, event, data, false, pattern);
+    }
     if (rulesChanged || (!data->isRepeating && event.hasRecurrenceRules())) {
         setRules(item.master, event.recurrenceRules());
         if (event.recurrenceRules().isEmpty()) {

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void readOnlyCollectionRefusesWrites();
     void saveThisOccurrence();
     void saveFutureOccurrences();
+    void moveWholeSeries();
     void removeOccurrences_data();
     void removeOccurrences();
     void reminderToggleAndRemove();
@@ -580,6 +581,30 @@ void EKEventStoreTest::saveFutureOccurrences()
                ->eventIdentifier());
 }
 
+void EKEventStoreTest::moveWholeSeries()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    // The editor opens the first occurrence (the identifier's) and moves the series an hour on.
+    const EKEventPtr first = store.eventWithIdentifier(
+        *byTitle(query(store, rome(2025, 3, 3), rome(2025, 3, 4)), u"Weekly sync"_s)
+             ->eventIdentifier());
+    first->setStartDate(first->startDate().addSecs(3600));
+    first->setEndDate(first->endDate().addSecs(3600));
+    store.saveEvent(first, EKSpan::FutureEvents);
+    QStringList titles;
+    for (const auto& e : query(store, rome(2025, 3, 1), rome(2025, 6, 1))) {
+        if (e->title()->contains(u"sync"_s))
+            titles << e->startDate().toString(u"M-d HH:mm "_s) + *e->title();
+    }
+    titles.sort();
+    // 17 March stays excluded and the override stays in place of 24 March.
+    QCOMPARE(titles,
+        QStringList({ u"3-10 11:00 Weekly sync"_s, u"3-24 15:00 Weekly sync (moved)"_s,
+            u"3-3 11:00 Weekly sync"_s, u"3-31 11:00 Weekly sync"_s, u"4-7 11:00 Weekly sync"_s }));
+}
+
 void EKEventStoreTest::removeOccurrences_data()
 {
     QTest::addColumn<int>("day");
@@ -819,9 +844,19 @@ void EKEventStoreTest::badInput()
     expected.remove(u"/Acc/cal/uid-dotdot.ics"_s);
     QCOMPARE(after, expected);
 
-    // A file with malformed lines is read but never rewritten.
-    const EKEventPtr utf8 = byTitle(events, u"utf8"_s);
-    QVERIFY(utf8);
+    // A file with a malformed line is read, but never rewritten: the line would be lost.
+    const EKEventPtr malformed = byTitle(events, u"malformedline"_s);
+    QVERIFY(malformed);
+    malformed->setTitle(u"rewritten"_s);
+    QString message;
+    try {
+        store.saveEvent(malformed, EKSpan::ThisEvent);
+    } catch (const LocalizedError& error) {
+        message = error.localizedDescription();
+    }
+    QVERIFY(message.contains(u"cannot be read"_s));
+    QCOMPARE(fixture.snapshot().value(u"/Acc/cal/malformed-line.ics"_s),
+        before.value(u"/Acc/cal/malformed-line.ics"_s));
 }
 
 void EKEventStoreTest::largeFileIsSkipped()

@@ -1,0 +1,69 @@
+#include "App/MireloApp.h"
+
+#include "App/AppDelegate.h"
+#include "App/AppState.h"
+#include "BuildInfo.h"
+#include "Extensions/Localized.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Log/Logging.h"
+#include "Platform/Persistence/ModelContainer.h"
+#include "Platform/StatusNotifier/StatusNotifierItem.h"
+#include "Views/Main/MenuBarLabel.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+MireloApp::MireloApp(QObject* parent)
+    : MireloApp(UserDefaults::standard(), QDBusConnection::sessionBus(), parent)
+{
+}
+
+MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{
+    // The catalogue first: the label's first drawing already uses it.
+    const QString language = Localized::installCatalogue(defaults);
+    qCInfo(lcApp, "Mirelo %s (%s), interface language %s", BuildInfo::version,
+        BuildInfo::buildNumber, qUtf8Printable(language));
+
+    m_appState = std::make_unique<AppState>(defaults);
+    m_appDelegate = std::make_unique<AppDelegate>();
+    m_statusItem
+        = std::make_unique<StatusNotifierItem>(QString::fromLatin1(BuildInfo::appId), m_bus);
+    m_menuBarLabel = std::make_unique<MenuBarLabel>(*m_appState);
+    m_menuBarLabel->setItem(m_statusItem.get());
+    connect(m_statusItem.get(), &StatusNotifierItem::activated, this, &MireloApp::itemActivated);
+
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Settings are written as they change, so the session's end finds nothing to save.
+        // The login item starts the application, not the session's restore.
+        connect(
+            application, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
+                manager.setRestartHint(QSessionManager::RestartNever);
+            });
+        connect(
+            application, &QGuiApplication::saveStateRequest, this, [](QSessionManager& manager) {
+                manager.setRestartHint(QSessionManager::RestartNever);
+            });
+        connect(
+            application, &QCoreApplication::aboutToQuit, this, [] { qCInfo(lcApp, "Quitting"); });
+    }
+
+    QTimer::singleShot(0, this, &MireloApp::launch);
+}
+
+MireloApp::~MireloApp() = default;
+
+void MireloApp::launch()
+{
+    if (m_finishedLaunching)
+        return;
+    m_statusItem->start();
+    m_menuBarLabel->show();
+    m_modelContainer = std::make_unique<ModelContainer>();
+    m_appDelegate->applicationDidFinishLaunching();
+    m_finishedLaunching = true;
+    Q_EMIT finishedLaunching();
+}

@@ -1,0 +1,226 @@
+#include "Platform/Icons/SymbolIcons.h"
+
+#include <QHash>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+
+namespace {
+
+// Symbol name to freedesktop icon names, best first. Symbolic names first: panels draw them
+// in their own text colour.
+const QHash<QString, QStringList>& table()
+{
+    static const QHash<QString, QStringList> names = {
+        { QStringLiteral("calendar"),
+            { QStringLiteral("x-office-calendar-symbolic"), QStringLiteral("x-office-calendar"),
+                QStringLiteral("office-calendar") } },
+        { QStringLiteral("video.fill"),
+            { QStringLiteral("camera-video-symbolic"), QStringLiteral("camera-web-symbolic"),
+                QStringLiteral("camera-web") } },
+        { QStringLiteral("person.3.fill"),
+            { QStringLiteral("system-users-symbolic"), QStringLiteral("system-users"),
+                QStringLiteral("avatar-default-symbolic") } },
+        { QStringLiteral("phone.fill"),
+            { QStringLiteral("call-start-symbolic"), QStringLiteral("call-start") } },
+        { QStringLiteral("bubble.left.and.bubble.right.fill"),
+            { QStringLiteral("chat-symbolic"), QStringLiteral("user-available-symbolic"),
+                QStringLiteral("mail-message-new") } },
+        { QStringLiteral("headphones.circle.fill"),
+            { QStringLiteral("audio-headphones-symbolic"), QStringLiteral("audio-headphones") } },
+        { QStringLiteral("play.rectangle.fill"),
+            { QStringLiteral("media-playback-start-symbolic"),
+                QStringLiteral("media-playback-start") } },
+    };
+    return names;
+}
+
+// Paints a symbol at any size, on a 24-unit grid.
+class DrawnSymbolEngine : public QIconEngine
+{
+public:
+    DrawnSymbolEngine(QString symbol, QColor color)
+        : m_symbol(std::move(symbol))
+        , m_color(std::move(color))
+    {
+    }
+
+    QIconEngine* clone() const override { return new DrawnSymbolEngine(m_symbol, m_color); }
+    QString key() const override { return QStringLiteral("MireloDrawnSymbol"); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const qreal side = qMin(rect.width(), rect.height());
+        painter->translate(
+            rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 24.0, side / 24.0);
+        QColor color = m_color;
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(0.4f);
+        draw(*painter, color);
+        painter->restore();
+    }
+
+private:
+    void draw(QPainter& p, const QColor& color) const
+    {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        if (m_symbol == u"calendar") {
+            QPainterPath frame;
+            frame.addRoundedRect(QRectF(3, 4, 18, 17), 2.5, 2.5);
+            QPainterPath inner;
+            inner.addRect(QRectF(5, 9, 14, 10));
+            p.drawPath(frame.subtracted(inner));
+            p.drawRoundedRect(QRectF(7, 2, 2, 4), 1, 1);
+            p.drawRoundedRect(QRectF(15, 2, 2, 4), 1, 1);
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < 3; ++column)
+                    p.drawRect(QRectF(6.5 + column * 4, 10.5 + row * 4, 2.5, 2.5));
+        } else if (m_symbol == u"video.fill") {
+            p.drawRoundedRect(QRectF(2, 6, 14, 12), 2.5, 2.5);
+            p.drawPolygon(QPolygonF(
+                { QPointF(17, 10.5), QPointF(22, 7), QPointF(22, 17), QPointF(17, 13.5) }));
+        } else if (m_symbol == u"person.3.fill") {
+            for (const qreal x : { 5.0, 19.0, 12.0 }) {
+                const qreal top = x == 12.0 ? 4.0 : 6.0;
+                p.drawEllipse(QPointF(x, top + 2.5), 2.5, 2.5);
+                p.drawPie(QRectF(x - 4.5, top + 6.5, 9, 9), 0, 180 * 16);
+            }
+        } else if (m_symbol == u"phone.fill") {
+            QPainterPath handset;
+            handset.moveTo(5, 3);
+            handset.lineTo(9, 3);
+            handset.lineTo(10.5, 8);
+            handset.lineTo(8, 10);
+            handset.quadTo(10, 14.5, 14, 16);
+            handset.lineTo(16, 13.5);
+            handset.lineTo(21, 15);
+            handset.lineTo(21, 19);
+            handset.quadTo(20, 21, 18, 21);
+            handset.quadTo(4, 19, 3, 5);
+            handset.quadTo(3, 3, 5, 3);
+            p.drawPath(handset);
+        } else if (m_symbol == u"bubble.left.and.bubble.right.fill") {
+            p.drawEllipse(QRectF(2, 3, 13, 10));
+            p.drawPolygon(QPolygonF({ QPointF(4, 11), QPointF(3, 15), QPointF(8, 12) }));
+            p.drawEllipse(QRectF(9, 10, 13, 10));
+            p.drawPolygon(QPolygonF({ QPointF(20, 18), QPointF(21, 22), QPointF(16, 19) }));
+        } else if (m_symbol == u"headphones.circle.fill") {
+            p.drawEllipse(QRectF(1, 1, 22, 22));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 1.8));
+            p.drawArc(QRectF(6, 6, 12, 12), 0, 180 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(5.5, 12, 3, 5), 1, 1);
+            p.drawRoundedRect(QRectF(15.5, 12, 3, 5), 1, 1);
+        } else if (m_symbol == u"play.rectangle.fill") {
+            QPainterPath frame;
+            frame.addRoundedRect(QRectF(2, 5, 20, 14), 3, 3);
+            QPainterPath play;
+            play.addPolygon(QPolygonF({ QPointF(10, 8.5), QPointF(15.5, 12), QPointF(10, 15.5) }));
+            play.closeSubpath();
+            p.drawPath(frame.subtracted(play));
+        } else {
+            p.drawEllipse(QPointF(12, 12), 5, 5);
+        }
+    }
+
+    QString m_symbol;
+    QColor m_color;
+};
+
+// Desktops without a platform theme (bare window managers, headless runs) give Qt neither the
+// icon folders nor a theme: look in the XDG data folders, and let the freedesktop default
+// set stand in for what the current theme lacks.
+void ensureFallbackTheme()
+{
+    static const bool done = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList dataIcons = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+            QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+        for (const QString& path : dataIcons) {
+            if (!paths.contains(path))
+                paths << path;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
+namespace SymbolIcons {
+
+QStringList themeNames(const QString& symbol)
+{
+    return table().value(symbol);
+}
+
+QString installedThemeName(const QString& symbol)
+{
+    ensureFallbackTheme();
+    for (const QString& name : themeNames(symbol)) {
+        if (QIcon::hasThemeIcon(name))
+            return name;
+    }
+    return {};
+}
+
+QString themeName(const QString& symbol)
+{
+    const QString installed = installedThemeName(symbol);
+    if (!installed.isEmpty())
+        return installed;
+    return themeNames(symbol).value(0);
+}
+
+QIcon icon(const QString& symbol, const QColor& color)
+{
+    const QString installed = installedThemeName(symbol);
+    if (!installed.isEmpty())
+        return QIcon::fromTheme(installed);
+    return drawnIcon(symbol, color);
+}
+
+QIcon colorIcon(const QString& symbol, const QColor& color)
+{
+    ensureFallbackTheme();
+    for (const QString& name : themeNames(symbol)) {
+        if (!name.endsWith(u"-symbolic") && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return icon(symbol, color);
+}
+
+QIcon drawnIcon(const QString& symbol, const QColor& color)
+{
+    return QIcon(new DrawnSymbolEngine(symbol, color.isValid() ? color : QColor(0x4d, 0x4d, 0x4d)));
+}
+
+QColor meetingColor()
+{
+    return QColor(0x1c, 0x71, 0xd8);
+}
+
+} // namespace SymbolIcons

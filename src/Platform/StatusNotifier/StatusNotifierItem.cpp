@@ -1,0 +1,296 @@
+#include "Platform/StatusNotifier/StatusNotifierItem.h"
+
+#include "Platform/Icons/SymbolIcons.h"
+#include "Platform/Log/Logging.h"
+#include "Platform/StatusNotifier/StatusNotifierItemAdaptor_p.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTextDocument>
+
+namespace {
+
+const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+int s_itemCount = 0;
+
+// The tray's tooltip guesses whether a text is markup, and titles come from other people's
+// invitations: a text that looks like markup is escaped, so that it shows as written.
+QString trayToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped()
+        + QStringLiteral("</p>");
+}
+
+} // namespace
+
+StatusNotifierItem::StatusNotifierItem(QString id, QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_id(std::move(id))
+    , m_title(QStringLiteral("Mirelo"))
+    , m_bus(std::move(bus))
+{
+    setIconSymbol(QStringLiteral("calendar"));
+}
+
+StatusNotifierItem::~StatusNotifierItem()
+{
+    if (m_started && m_bus.isConnected()) {
+        m_bus.unregisterObject(objectPath());
+        m_bus.unregisterService(m_serviceName);
+    }
+}
+
+QString StatusNotifierItem::watcherService()
+{
+    return QStringLiteral("org.kde.StatusNotifierWatcher");
+}
+
+QString StatusNotifierItem::objectPath()
+{
+    return QStringLiteral("/StatusNotifierItem");
+}
+
+void StatusNotifierItem::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    // The types must be known before the adaptor is exported, or the properties of these types
+    // are missing from the interface.
+    StatusNotifierTypes::registerTypes();
+    new StatusNotifierItemAdaptor(this);
+
+    if (!m_bus.isConnected()) {
+        qCWarning(lcStatusNotifier, "No session bus: showing the tray icon");
+        setPresentation(Presentation::TrayIcon);
+        return;
+    }
+
+    m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(++s_itemCount);
+    if (!m_bus.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors)) {
+        qCWarning(lcStatusNotifier, "Cannot export the item: %s",
+            qUtf8Printable(m_bus.lastError().message()));
+        setPresentation(Presentation::TrayIcon);
+        return;
+    }
+    if (!m_bus.registerService(m_serviceName))
+        qCWarning(lcStatusNotifier, "Cannot own %s: %s", qUtf8Printable(m_serviceName),
+            qUtf8Printable(m_bus.lastError().message()));
+
+    m_watcher = new QDBusServiceWatcher(
+        watcherService(), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString&, const QString& newOwner) {
+            if (newOwner.isEmpty()) {
+                qCInfo(lcStatusNotifier, "The status-notifier watcher left: showing the tray icon");
+                ++m_registration;
+                setPresentation(Presentation::TrayIcon);
+            } else {
+                registerWithWatcher();
+            }
+        });
+    // A watcher can run without a panel that shows its items; the tray stands in until one
+    // comes.
+    m_bus.connect(watcherService(), QStringLiteral("/StatusNotifierWatcher"), kWatcherInterface,
+        QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(onHostRegistered()));
+    registerWithWatcher();
+}
+
+void StatusNotifierItem::checkForHost(quint64 registration)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(watcherService(), QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << kWatcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, registration] {
+        pending->deleteLater();
+        if (registration != m_registration)
+            return;
+        const QDBusPendingReply<QDBusVariant> reply = *pending;
+        // A watcher that cannot tell is taken at its word that someone shows the item.
+        if (!reply.isError() && !reply.value().variant().toBool()) {
+            qCInfo(lcStatusNotifier,
+                "No panel shows status-notifier items yet: showing the tray icon");
+            setPresentation(Presentation::TrayIcon);
+            return;
+        }
+        setPresentation(Presentation::StatusNotifier);
+    });
+}
+
+void StatusNotifierItem::onHostRegistered()
+{
+    if (m_presentation != Presentation::StatusNotifier)
+        registerWithWatcher();
+}
+
+void StatusNotifierItem::registerWithWatcher()
+{
+    // Asynchronous: the watcher reads our properties before it answers, and those calls are
+    // served by this same thread.
+    const quint64 registration = ++m_registration;
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(watcherService(), QStringLiteral("/StatusNotifierWatcher"),
+            kWatcherInterface, QStringLiteral("RegisterStatusNotifierItem"));
+    call << m_serviceName;
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, registration] {
+        pending->deleteLater();
+        if (registration != m_registration)
+            return;
+        if (pending->isError()) {
+            const QDBusError error = pending->error();
+            if (error.type() != QDBusError::ServiceUnknown)
+                qCWarning(lcStatusNotifier, "The status-notifier watcher refused the item: %s",
+                    qUtf8Printable(error.message()));
+            else
+                qCInfo(lcStatusNotifier, "No status-notifier watcher: showing the tray icon");
+            setPresentation(Presentation::TrayIcon);
+            return;
+        }
+        qCInfo(lcStatusNotifier, "Registered %s with the status-notifier watcher",
+            qUtf8Printable(m_serviceName));
+        checkForHost(registration);
+    });
+}
+
+void StatusNotifierItem::setPresentation(Presentation presentation)
+{
+    if (presentation == Presentation::TrayIcon) {
+        if (!m_trayIcon) {
+            m_trayIcon = std::make_unique<QSystemTrayIcon>();
+            connect(m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    const QPoint position = QCursor::pos();
+                    switch (reason) {
+                    case QSystemTrayIcon::Trigger:
+                    case QSystemTrayIcon::DoubleClick:
+                        Q_EMIT activated(position);
+                        break;
+                    case QSystemTrayIcon::MiddleClick:
+                        Q_EMIT secondaryActivated(position);
+                        break;
+                    case QSystemTrayIcon::Context:
+                        Q_EMIT contextMenuRequested(position);
+                        break;
+                    case QSystemTrayIcon::Unknown:
+                        break;
+                    }
+                });
+            if (!QSystemTrayIcon::isSystemTrayAvailable())
+                qCWarning(lcStatusNotifier,
+                    "Neither a status-notifier watcher nor a system tray is available");
+        }
+        updateTrayIcon();
+        m_trayIcon->show();
+    } else if (m_trayIcon) {
+        m_trayIcon->hide();
+    }
+    if (presentation == m_presentation)
+        return;
+    m_presentation = presentation;
+    Q_EMIT presentationChanged(presentation);
+}
+
+void StatusNotifierItem::setIconSymbol(const QString& symbol)
+{
+    if (symbol == m_iconSymbol)
+        return;
+    m_iconSymbol = symbol;
+    m_iconName = SymbolIcons::themeName(symbol);
+    m_iconPixmap = StatusNotifierTypes::imagesOf(SymbolIcons::icon(symbol));
+    updateTrayIcon();
+    Q_EMIT iconChanged();
+}
+
+void StatusNotifierItem::setOverlaySymbol(const QString& symbol)
+{
+    if (symbol == m_overlaySymbol)
+        return;
+    m_overlaySymbol = symbol;
+    if (symbol.isEmpty()) {
+        m_overlayIconName.clear();
+        m_overlayIconPixmap.clear();
+    } else {
+        // Only a name our own theme knows: a panel that cannot find it falls back to the images.
+        m_overlayIconName = SymbolIcons::installedThemeName(symbol);
+        m_overlayIconPixmap = StatusNotifierTypes::imagesOf(
+            SymbolIcons::drawnIcon(symbol, SymbolIcons::meetingColor()));
+    }
+    updateTrayIcon();
+    Q_EMIT overlayIconChanged();
+}
+
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide)
+{
+    if (label == m_label && guide == m_labelGuide)
+        return;
+    m_label = label;
+    m_labelGuide = guide;
+    Q_EMIT labelChanged(m_label, m_labelGuide);
+}
+
+void StatusNotifierItem::setToolTipText(const QString& text)
+{
+    if (text == m_toolTipText)
+        return;
+    m_toolTipText = text;
+    if (m_trayIcon)
+        m_trayIcon->setToolTip(trayToolTip(text));
+    Q_EMIT toolTipChanged();
+}
+
+StatusNotifierToolTip StatusNotifierItem::toolTip() const
+{
+    StatusNotifierToolTip toolTip;
+    toolTip.iconName = m_iconName;
+    toolTip.title = m_toolTipText;
+    return toolTip;
+}
+
+void StatusNotifierItem::updateTrayIcon()
+{
+    if (!m_trayIcon)
+        return;
+    m_trayIcon->setIcon(composedIcon());
+    m_trayIcon->setToolTip(trayToolTip(m_toolTipText));
+}
+
+QIcon StatusNotifierItem::composedIcon() const
+{
+    const QIcon base = SymbolIcons::colorIcon(m_iconSymbol);
+    if (m_overlaySymbol.isEmpty())
+        return base;
+    // The tray has no overlay of its own: draw the meeting symbol into the lower right corner.
+    // In the meeting blue: the tray shows our pixels as they are.
+    const QIcon overlay = SymbolIcons::drawnIcon(m_overlaySymbol, SymbolIcons::meetingColor());
+    QIcon composed;
+    for (const int size : { 16, 22, 32, 48 }) {
+        QPixmap pixmap = base.pixmap(size, size);
+        if (pixmap.isNull()) {
+            pixmap = QPixmap(size, size);
+            pixmap.fill(Qt::transparent);
+        }
+        QPainter painter(&pixmap);
+        const int side = size * 3 / 5;
+        painter.drawPixmap(size - side, size - side, overlay.pixmap(side, side));
+        painter.end();
+        composed.addPixmap(pixmap);
+    }
+    return composed;
+}

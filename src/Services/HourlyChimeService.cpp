@@ -1,0 +1,6 @@
+#include "Services/HourlyChimeService.h"
+
+HourlyChimeService::HourlyChimeService()
+    : logger(MIRELO_APP_ID ".HourlyChime")
+{
+}
