@@ -94,6 +94,20 @@
     <message>
         <source>store.error.endBeforeStart</source>
         <translation>The event ends before it starts.</translation>
+        <source>notification.joinMeeting</source>
+        <translation>Join Meeting</translation>
+    </message>
+    <message>
+        <source>notification.meetingSoon %@ %@ %lld</source>
+        <translation>%1: %2 in %3 min</translation>
+    </message>
+    <message>
+        <source>notification.eventIn %@ %lld</source>
+        <translation>%1 starts in %2 minutes</translation>
+    </message>
+    <message>
+        <source>notification.error.noSessionBus</source>
+        <translation>The desktop session bus cannot be reached.</translation>
     </message>
 </context>
 </TS>

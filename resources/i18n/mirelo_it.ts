@@ -94,6 +94,20 @@
     <message>
         <source>store.error.endBeforeStart</source>
         <translation>L'evento finisce prima di iniziare.</translation>
+        <source>notification.joinMeeting</source>
+        <translation>Partecipa alla riunione</translation>
+    </message>
+    <message>
+        <source>notification.meetingSoon %@ %@ %lld</source>
+        <translation>%1: %2 tra %3 min</translation>
+    </message>
+    <message>
+        <source>notification.eventIn %@ %lld</source>
+        <translation>%1 inizia tra %2 minuti</translation>
+    </message>
+    <message>
+        <source>notification.error.noSessionBus</source>
+        <translation>Il bus di sessione del desktop non è raggiungibile.</translation>
     </message>
 </context>
 </TS>
