@@ -86,6 +86,8 @@ private Q_SLOTS:
     void eventTimes_data();
     void eventTimes();
     void recurrenceWithExceptionsAndOverride();
+    void recurrenceInItsOwnZone_data();
+    void recurrenceInItsOwnZone();
     void queryBoundsAndCalendars();
     void collectionsAndReminders();
     void participantsAndCurrentUser();
@@ -237,6 +239,48 @@ void EKEventStoreTest::recurrenceWithExceptionsAndOverride()
     QVERIFY(first);
     QCOMPARE(first->startDate(), rome(2025, 3, 3, 10));
     QVERIFY(!store.eventWithIdentifier(u"nothing"_s));
+}
+
+void EKEventStoreTest::recurrenceInItsOwnZone_data()
+{
+    QTest::addColumn<QByteArray>("dtstart");
+    QTest::addColumn<QStringList>("expected");
+    // New York moves its clocks on 9 March 2025, Rome on 30 March: a 09:00 meeting in New York
+    // is at 15:00, then 14:00, then 15:00 again in Rome.
+    QTest::newRow("named zone") << QByteArray("DTSTART;TZID=America/New_York:20250303T090000")
+                                << QStringList({ u"3-3 15:00"_s, u"3-10 14:00"_s, u"3-17 14:00"_s,
+                                       u"3-24 14:00"_s, u"3-31 15:00"_s });
+    // A floating series stays at 09:00 of the reader's clock.
+    QTest::newRow("floating") << QByteArray("DTSTART:20250303T090000")
+                              << QStringList({ u"3-3 09:00"_s, u"3-10 09:00"_s, u"3-17 09:00"_s,
+                                     u"3-24 09:00"_s, u"3-31 09:00"_s });
+    // A UTC series keeps its instant: 10:00 in Rome in winter, 11:00 from 30 March.
+    QTest::newRow("UTC") << QByteArray("DTSTART:20250303T090000Z")
+                         << QStringList({ u"3-3 10:00"_s, u"3-10 10:00"_s, u"3-17 10:00"_s,
+                                u"3-24 10:00"_s, u"3-31 11:00"_s });
+}
+
+void EKEventStoreTest::recurrenceInItsOwnZone()
+{
+    QFETCH(QByteArray, dtstart);
+    QFETCH(QStringList, expected);
+    StoreFixture fixture;
+    QDir().mkpath(fixture.root() + u"/A/c"_s);
+    StoreFixture::write(fixture.root() + u"/A/c/s.ics"_s,
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VEVENT\r\nUID:s\r\n" + dtstart
+            + "\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\nSUMMARY:s\r\n"
+              "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QList<EKEventPtr> events = query(store, rome(2025, 3, 1), rome(2025, 5, 1));
+    std::sort(events.begin(), events.end(),
+        [](const EKEventPtr& a, const EKEventPtr& b) { return a->startDate() < b->startDate(); });
+    QStringList starts;
+    for (const EKEventPtr& e : events) {
+        starts << e->startDate().toString(u"M-d HH:mm"_s);
+        QCOMPARE(e->startDate().secsTo(e->endDate()), 3600);
+    }
+    QCOMPARE(starts, expected);
 }
 
 void EKEventStoreTest::queryBoundsAndCalendars()
