@@ -385,13 +385,23 @@ QList<DayEvents> AppState::agendaEvents() const
 void AppState::openEditEvent(const CalendarEvent& event)
 {
     // Runs on its own; the caller does not wait.
-    openEditEventTask(event.id);
+    openEditEventTask(event);
 }
 
-QCoro::Task<> AppState::openEditEventTask(QString identifier)
+EKEventPtr AppState::shownOccurrence(const CalendarEvent& record, EKEventPtr found)
+{
+    // Every occurrence of a series shares the identifier, so the lookup yields the series'
+    // first one; the user acted on the occurrence the record shows.
+    if (found && record.ekEvent && record.ekEvent->eventIdentifier() == found->eventIdentifier())
+        return record.ekEvent;
+    return found;
+}
+
+QCoro::Task<> AppState::openEditEventTask(CalendarEvent event)
 {
     try {
-        EKEventPtr storeEvent = co_await m_eventStore->eventWithIdentifier(identifier);
+        EKEventPtr storeEvent
+            = shownOccurrence(event, co_await m_eventStore->eventWithIdentifier(event.id));
         if (!storeEvent)
             co_return;
         setEditingEvent(storeEvent);
@@ -413,7 +423,8 @@ void AppState::requestDeleteEvent(const CalendarEvent& event)
 
 QCoro::Task<> AppState::deleteEvent(CalendarEvent event, EKSpan span)
 {
-    EKEventPtr storeEvent = co_await m_eventStore->eventWithIdentifier(event.id);
+    EKEventPtr storeEvent
+        = shownOccurrence(event, co_await m_eventStore->eventWithIdentifier(event.id));
     if (!storeEvent) {
         setPendingDeleteEvent(std::nullopt);
         co_return;

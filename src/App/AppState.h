@@ -178,7 +178,8 @@ private:
     // The next timed event of the loaded ones that has not ended at now.
     std::optional<CalendarEvent> chooseNextEvent(const QDateTime& now) const;
     QList<CalendarEvent> allLoadedEvents() const;
-    QCoro::Task<> openEditEventTask(QString identifier);
+    QCoro::Task<> openEditEventTask(CalendarEvent event);
+    static EKEventPtr shownOccurrence(const CalendarEvent& record, EKEventPtr found);
 
     UserDefaults& m_defaults;
 

@@ -525,6 +525,45 @@ private Q_SLOTS:
         QCOMPARE(refreshes.count(), 0);
     }
 
+    void actionsApplyToTheShownOccurrence()
+    {
+        start(rome(2025, 3, 5, 9));
+        EKEventPtr series = EKEvent::eventWithEventStore(*m_store);
+        series->setTitle(u"Standup"_s);
+        series->setStartDate(rome(2025, 3, 5, 10));
+        series->setEndDate(rome(2025, 3, 5, 10, 15));
+        series->setCalendar(m_store->defaultCalendarForNewEvents());
+        series->setRecurrenceRules(QList { EKRecurrenceRule(EKRecurrenceFrequency::Daily) });
+        m_store->saveEvent(series, EKSpan::ThisEvent);
+        load();
+
+        const auto occurrenceOn = [&](int day) {
+            for (const DayEvents& entry : state().eventsVM().dayEvents()) {
+                if (entry.date.date() == QDate(2025, 3, day))
+                    return entry.events.first();
+            }
+            return CalendarEvent();
+        };
+        const CalendarEvent friday = occurrenceOn(7);
+        QCOMPARE(friday.startDate, rome(2025, 3, 7, 10));
+
+        QList<EKEventPtr> opened;
+        EventEditorPanel::shared().setPresenter(
+            [&](AppState&, EKEventPtr event) { opened << event; });
+        state().openEditEvent(friday);
+        QVERIFY(TaskRunner::waitUntil([&] { return !opened.isEmpty(); }));
+        QCOMPARE(opened.first()->startDate(), rome(2025, 3, 7, 10));
+
+        state().requestDeleteEvent(friday);
+        QVERIFY(state().isShowingSpanPicker());
+        TaskRunner::run(state().deleteEvent(friday, EKSpan::ThisEvent));
+        QVERIFY(!state().errorMessage());
+        QVERIFY(occurrenceOn(5).ekEvent);
+        QVERIFY(occurrenceOn(6).ekEvent);
+        QVERIFY(!occurrenceOn(7).ekEvent);
+        QVERIFY(occurrenceOn(8).ekEvent);
+    }
+
     void openEditEvent()
     {
         start(rome(2025, 3, 5, 9));

@@ -11,7 +11,7 @@ Q_DECLARE_METATYPE(std::optional<QStringList>)
 namespace {
 
 // "me" is the current user; "x" someone else. The letter after the colon is the status.
-EKParticipant participant(const QString& spec)
+EKParticipant participant(const QString& text)
 {
     static const QHash<QChar, EKParticipantStatus> statuses {
         { u'u', EKParticipantStatus::Unknown },
@@ -23,7 +23,7 @@ EKParticipant participant(const QString& spec)
         { u'c', EKParticipantStatus::Completed },
         { u'i', EKParticipantStatus::InProcess },
     };
-    const QStringList parts = spec.split(u':');
+    const QStringList parts = text.split(u':');
     EKParticipant result;
     result.isCurrentUser = parts.at(0) == u"me"_s;
     result.url = QUrl(u"mailto:"_s + parts.at(0) + u"@example.org"_s);
@@ -37,8 +37,8 @@ EKEventPtr eventWith(std::optional<QStringList> attendees, const QString& title 
     event->setTitle(title);
     if (attendees) {
         QList<EKParticipant> list;
-        for (const QString& spec : *attendees)
-            list << participant(spec);
+        for (const QString& text : *attendees)
+            list << participant(text);
         event->setAttendees(list);
     }
     return event;
