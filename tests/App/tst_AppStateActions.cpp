@@ -4,6 +4,7 @@
 #include "RecordingPasteboard.h"
 #include "RecordingScriptRunner.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -15,10 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone("Europe/Rome"));
-}
 
 CalendarEvent record(const QString& title, const QDateTime& start, const QDateTime& end,
     bool allDay, std::optional<QString> location = std::nullopt)

@@ -8,6 +8,7 @@
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
@@ -28,11 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    return QDateTime(
-        QDate(year, month, day), QTime(hour, minute, second), QTimeZone("Europe/Rome"));
-}
 
 // Keeps a service's worker busy until released, so that the store work queued
 // behind it waits.

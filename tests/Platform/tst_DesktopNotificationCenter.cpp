@@ -5,6 +5,7 @@
 #include "RecordingWorkspace.h"
 #include "Services/NotificationService.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -35,11 +36,6 @@ const QString kPath = u"/org/freedesktop/Notifications"_s;
 const QString kInterface = u"org.freedesktop.Notifications"_s;
 const QString kLink = u"https://meet.example.com/abc-defg-hij"_s;
 
-QDateTime rome(int year, int month, int day, int hour, int minute, int second = 0)
-{
-    return QDateTime(
-        QDate(year, month, day), QTime(hour, minute, second), QTimeZone("Europe/Rome"));
-}
 
 CalendarEvent meeting(
     const QString& id, const QDateTime& start, const QString& title = u"Standup"_s)

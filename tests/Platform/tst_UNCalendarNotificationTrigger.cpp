@@ -1,5 +1,6 @@
 #include "Extensions/Calendar.h"
 #include "Platform/UserNotifications/UNCalendarNotificationTrigger.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -8,11 +9,6 @@
 
 namespace {
 
-QDateTime rome(int year, int month, int day, int hour, int minute, int second = 0)
-{
-    return QDateTime(
-        QDate(year, month, day), QTime(hour, minute, second), QTimeZone("Europe/Rome"));
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "Services/ReminderService.h"
 #include "StoreFixture.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -23,10 +24,6 @@ namespace {
 
 const QTimeZone kRome("Europe/Rome");
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), kRome);
-}
 
 QStringList titles(const QList<EKEventPtr>& events)
 {

@@ -3,6 +3,7 @@
 #include "RecordingNotificationCenter.h"
 #include "Services/NotificationService.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -13,11 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime rome(int year, int month, int day, int hour, int minute, int second = 0)
-{
-    return QDateTime(
-        QDate(year, month, day), QTime(hour, minute, second), QTimeZone("Europe/Rome"));
-}
 
 MeetingInfo webMeeting()
 {

@@ -1,4 +1,5 @@
 #include "FixedClock.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 #include "ViewModels/CalendarViewModel.h"
 
@@ -14,10 +15,6 @@ const QLocale kUS(QLocale::English, QLocale::UnitedStates);
 const QLocale kItaly(QLocale::Italian, QLocale::Italy);
 const QTimeZone kRome("Europe/Rome");
 
-QDateTime rome(int year, int month, int day, int hour = 12, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), kRome);
-}
 
 Calendar romeCalendar(const QLocale& locale = kUS)
 {

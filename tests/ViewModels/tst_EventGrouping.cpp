@@ -1,5 +1,6 @@
 #include "Extensions/Calendar.h"
 #include "Services/MeetingURLDetector.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 #include "ViewModels/EventGrouping.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 const QTimeZone kRome("Europe/Rome");
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), kRome);
-}
 
 EKCalendarPtr calendarNamed(const QString& id, QColor color)
 {

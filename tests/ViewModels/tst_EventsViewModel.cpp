@@ -2,6 +2,7 @@
 #include "FixedClock.h"
 #include "Services/EventStoreService.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 #include "ViewModels/EventsViewModel.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 const QTimeZone kRome("Europe/Rome");
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), kRome);
-}
 
 QStringList layout(const QList<DayEvents>& days)
 {

@@ -3,6 +3,7 @@
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Services/EventStoreService.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 #include "ViewModels/SearchMatching.h"
 #include "ViewModels/SearchViewModel.h"
@@ -18,10 +19,6 @@ namespace {
 
 const QTimeZone kRome("Europe/Rome");
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), kRome);
-}
 
 QStringList titles(const QList<CalendarEvent>& events)
 {

@@ -1,5 +1,6 @@
 #include "AppStateHarness.h"
 #include "TaskRunner.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include "App/AppState.h"
@@ -19,10 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime rome(int year, int month, int day, int hour = 0, int minute = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone("Europe/Rome"));
-}
 
 // Copies the fixture store (one meeting at 10:25 on 7 March 2025) into root.
 void copyStore(const QString& root)

@@ -5,6 +5,7 @@
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/LocalizedError.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -21,10 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime rome(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone("Europe/Rome"));
-}
 
 QList<EKEventPtr> query(EKEventStore& store, const QDateTime& from, const QDateTime& to)
 {

@@ -2,6 +2,7 @@
 
 #include "FixedClock.h"
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -15,10 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime rome(int y, int mo, int d, int h = 0, int mi = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone("Europe/Rome"));
-}
 
 // One line per event: start, end (all-day: first and last day) and title, as khal lists them.
 QString describe(const EKEventPtr& e)
