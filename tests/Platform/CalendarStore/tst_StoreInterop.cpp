@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 // One line per event: start, end (all-day: first and last day) and title, as khal lists them.
 QString describe(const EKEventPtr& e)
 {
@@ -147,8 +146,14 @@ void StoreInteropTest::khalReadsWhatMireloWrites()
 void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
 {
     const QString vdirsyncer = QStandardPaths::findExecutable(u"vdirsyncer"_s);
-    const QString radicale = QStandardPaths::findExecutable(u"radicale"_s);
-    if (vdirsyncer.isEmpty() || radicale.isEmpty())
+    // The server runs from its Python module, so that no system service is needed; the
+    // system's Python has the distribution's modules.
+    const QString python = QFile::exists(u"/usr/bin/python3"_s)
+        ? u"/usr/bin/python3"_s
+        : QStandardPaths::findExecutable(u"python3"_s);
+    const bool hasRadicale
+        = !python.isEmpty() && QProcess::execute(python, { u"-c"_s, u"import radicale"_s }) == 0;
+    if (vdirsyncer.isEmpty() || !hasRadicale)
         QSKIP("vdirsyncer or radicale is not installed");
     FixedClock clock(rome(2025, 3, 1, 8));
     StoreFixture fixture;
@@ -165,7 +170,7 @@ void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
             .arg(work.path() + u"/radicale"_s));
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(radicale, { u"-C"_s, work.path() + u"/radicale.conf"_s });
+    server.start(python, { u"-m"_s, u"radicale"_s, u"-C"_s, work.path() + u"/radicale.conf"_s });
     QVERIFY(server.waitForStarted(5000));
     auto stopServer = qScopeGuard([&] {
         server.terminate();
