@@ -6,75 +6,19 @@
 #include "Platform/Icons/SymbolIcons.h"
 #include "Platform/StatusNotifier/StatusNotifierTypes.h"
 
+#include "FakeNotificationServer.h"
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-// A notification server that accepts everything and remembers what it was asked to show.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    FakeNotificationServer()
-        : m_connection(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-notifications"_s))
-    {
-    }
-    ~FakeNotificationServer() override
-    {
-        m_connection.unregisterService(u"org.freedesktop.Notifications"_s);
-        m_connection = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(u"fake-notifications"_s);
-    }
-
-    bool start()
-    {
-        return m_connection.registerObject(u"/org/freedesktop/Notifications"_s, this,
-                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
-            && m_connection.registerService(u"org.freedesktop.Notifications"_s);
-    }
-
-    QStringList summaries;
-    int capabilityRequests = 0;
-
-public Q_SLOTS:
-    QStringList GetCapabilities()
-    {
-        ++capabilityRequests;
-        return { u"actions"_s, u"body"_s };
-    }
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&,
-        const QStringList&, const QVariantMap&, int)
-    {
-        summaries << summary;
-        return uint(summaries.size());
-    }
-    void CloseNotification(uint) { }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
-    {
-        vendor = u"Mirelo tests"_s;
-        version = u"1"_s;
-        specVersion = u"1.2"_s;
-        return u"fake"_s;
-    }
-
-Q_SIGNALS:
-    void ActionInvoked(uint id, const QString& actionKey);
-    void NotificationClosed(uint id, uint reason);
-
-private:
-    QDBusConnection m_connection;
-};
 
 class MireloProcessTest : public QObject
 {

@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 #include "Extensions/Localized.h"
+#include "FakeNotificationServer.h"
 #include "FixedClock.h"
 #include "Platform/UserNotifications/DesktopNotificationCenter.h"
 #include "RecordingWorkspace.h"
@@ -36,7 +37,6 @@ const QString kPath = u"/org/freedesktop/Notifications"_s;
 const QString kInterface = u"org.freedesktop.Notifications"_s;
 const QString kLink = u"https://meet.example.com/abc-defg-hij"_s;
 
-
 CalendarEvent meeting(
     const QString& id, const QDateTime& start, const QString& title = u"Standup"_s)
 {
@@ -58,90 +58,6 @@ UNNotificationRequest immediate(const QString& identifier, const QString& title)
 }
 
 } // namespace
-
-// A desktop notification server of the test's own, on a connection of its own.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Notification
-    {
-        QString appName;
-        uint replacesId = 0;
-        QString appIcon;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-        int timeout = 0;
-        uint id = 0;
-        QDateTime at; // Clock::now() when it came
-    };
-
-    explicit FakeNotificationServer(const QString& connectionName)
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
-    {
-    }
-    ~FakeNotificationServer() override
-    {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(m_bus.name());
-    }
-
-    bool start()
-    {
-        return m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
-            && m_bus.registerService(kService);
-    }
-
-    void sendActionInvoked(uint id, const QString& key)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, u"ActionInvoked"_s);
-        signal << id << key;
-        m_bus.send(signal);
-    }
-
-    void sendNotificationClosed(uint id, uint reason)
-    {
-        QDBusMessage signal
-            = QDBusMessage::createSignal(kPath, kInterface, u"NotificationClosed"_s);
-        signal << id << reason;
-        m_bus.send(signal);
-    }
-
-    QStringList capabilities { u"actions"_s, u"body"_s, u"sound"_s };
-    QList<Notification> shown;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities; }
-
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
-        const QString& summary, const QString& body, const QStringList& actions,
-        const QVariantMap& hints, int timeout)
-    {
-        const uint id = replacesId != 0 ? replacesId : m_nextId++;
-        shown << Notification { appName, replacesId, appIcon, summary, body, actions, hints,
-            timeout, id, Clock::now() };
-        return id;
-    }
-
-    void CloseNotification(uint) { }
-
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
-    {
-        vendor = u"Test"_s;
-        version = u"1"_s;
-        specVersion = u"1.2"_s;
-        return u"fake"_s;
-    }
-
-private:
-    QDBusConnection m_bus;
-    uint m_nextId = 41;
-};
 
 // Records the responses and presentation questions, and hands the responses on to the
 // application's delegate.
