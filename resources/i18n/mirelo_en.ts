@@ -114,8 +114,6 @@
     <message>
         <source>store.error.endBeforeStart</source>
         <translation>The event ends before it starts.</translation>
-        <source>notification.joinMeeting</source>
-        <translation>Join Meeting</translation>
     </message>
 </context>
 </TS>

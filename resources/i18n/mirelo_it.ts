@@ -114,8 +114,6 @@
     <message>
         <source>store.error.endBeforeStart</source>
         <translation>L'evento finisce prima di iniziare.</translation>
-        <source>notification.joinMeeting</source>
-        <translation>Partecipa alla riunione</translation>
     </message>
 </context>
 </TS>
