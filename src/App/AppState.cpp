@@ -8,7 +8,6 @@
 #include "Platform/Clock/Clock.h"
 #include "Platform/Concurrency/SignalStream.h"
 #include "Platform/Defaults/UserDefaults.h"
-#include "Platform/LocalizedError.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/ScriptRunner/ScriptRunner.h"
@@ -29,10 +28,9 @@
 
 namespace {
 
+// A LocalizedError's what() is its localized description.
 QString describe(const std::exception& error)
 {
-    if (const auto* localized = dynamic_cast<const LocalizedError*>(&error))
-        return localized->localizedDescription();
     return QString::fromUtf8(error.what());
 }
 

@@ -2,7 +2,6 @@
 
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Clock/Clock.h"
-#include "Platform/LocalizedError.h"
 #include "Platform/Log/LogText.h"
 #include "Platform/Log/Logging.h"
 
@@ -15,10 +14,9 @@ QByteArray titleForLog(const EKReminder& reminder)
     return LogText::printable(reminder.title().value_or(QStringLiteral("untitled")));
 }
 
+// A LocalizedError's what() is its localized description.
 QByteArray describe(const std::exception& error)
 {
-    if (const auto* localized = dynamic_cast<const LocalizedError*>(&error))
-        return LogText::printable(localized->localizedDescription());
     return LogText::printable(QString::fromUtf8(error.what()));
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Log/Logging.h"
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
+#include "LogCapture.h"
 #include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestDates.h"

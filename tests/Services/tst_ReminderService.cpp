@@ -2,6 +2,7 @@
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Log/Logging.h"
 #include "Services/ReminderService.h"
+#include "LogCapture.h"
 #include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "../Services/StoreFixture.h"
+#include "StoreFixture.h"
 #include "Services/ReminderService.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "../Services/StoreFixture.h"
+#include "StoreFixture.h"
 #include "FixedClock.h"
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Services/EventStoreService.h"

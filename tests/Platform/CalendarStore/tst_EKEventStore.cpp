@@ -143,7 +143,7 @@ void EKEventStoreTest::rootThatIsAFileThrows()
 {
     StoreFixture fixture;
     QDir().mkpath(QFileInfo(fixture.root()).absolutePath());
-    StoreFixture::write(fixture.root(), "not a folder");
+    StoreFixture::writeInPlace(fixture.root(), "not a folder");
     EKEventStore store(fixture.root());
     try {
         store.requestFullAccessToEvents();
@@ -263,7 +263,7 @@ void EKEventStoreTest::recurrenceInItsOwnZone()
     QFETCH(QStringList, expected);
     StoreFixture fixture;
     QDir().mkpath(fixture.root() + u"/A/c"_s);
-    StoreFixture::write(fixture.root() + u"/A/c/s.ics"_s,
+    StoreFixture::writeInPlace(fixture.root() + u"/A/c/s.ics"_s,
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//EN\r\nBEGIN:VEVENT\r\nUID:s\r\n" + dtstart
             + "\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\nSUMMARY:s\r\n"
               "END:VEVENT\r\nEND:VCALENDAR\r\n");
@@ -328,12 +328,12 @@ void EKEventStoreTest::collectionsAndReminders()
     QCOMPARE(store.calendarWithIdentifier(tasks->calendarIdentifier())->title(), u"Tasks"_s);
 
     // A "components" file decides over the items: the mixed folder as a reminder list only.
-    StoreFixture::write(fixture.root() + u"/Work/mixed/components"_s, "VTODO\n");
+    StoreFixture::writeInPlace(fixture.root() + u"/Work/mixed/components"_s, "VTODO\n");
     EKEventStore fresh(fixture.root());
     QVERIFY(fresh.requestFullAccessToEvents()); // looks at every folder again
     QVERIFY(!calendarTitled(fresh, EKEntityType::Event, u"mixed"_s));
     QVERIFY(calendarTitled(fresh, EKEntityType::Reminder, u"mixed"_s));
-    StoreFixture::write(fixture.root() + u"/Work/mixed/components"_s, "VEVENT,VTODO\n");
+    StoreFixture::writeInPlace(fixture.root() + u"/Work/mixed/components"_s, "VEVENT,VTODO\n");
     QVERIFY(fresh.requestFullAccessToEvents());
 
     const auto all = store.remindersMatchingPredicate(store.predicateForReminders(std::nullopt));
@@ -515,7 +515,7 @@ void EKEventStoreTest::changedOnDiskIsNotOverwritten()
     const QString path = fixture.root() + u"/Work/calendar/zoned.ics"_s;
     QByteArray changed = StoreFixture::read(path);
     changed.replace("Room 1", "Room 2");
-    StoreFixture::write(path, changed);
+    StoreFixture::writeInPlace(path, changed);
     event->setTitle(u"Mine"_s);
     try {
         store.saveEvent(event, EKSpan::ThisEvent);
@@ -816,7 +816,7 @@ void EKEventStoreTest::otherProgramsNotifyOncePerBurst()
                          .captured()
                          .toUtf8(),
             "SUMMARY:UTC lunch " + QByteArray::number(i));
-        StoreFixture::write(path + u".tmp"_s, text);
+        StoreFixture::writeInPlace(path + u".tmp"_s, text);
         QFile::remove(path);
         QFile::rename(path + u".tmp"_s, path);
     }

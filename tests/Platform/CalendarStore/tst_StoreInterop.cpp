@@ -40,7 +40,7 @@ QStringList describeAll(EKEventStore& store, const QDateTime& from, const QDateT
 
 void writeText(const QString& path, const QString& text)
 {
-    StoreFixture::write(path, text.toUtf8());
+    StoreFixture::writeInPlace(path, text.toUtf8());
 }
 
 // A calendar made through the store: a zoned event, a two-day all-day event and a weekly series

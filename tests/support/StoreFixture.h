@@ -1,29 +1,66 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QMap>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QtGlobal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 // A calendar store in a temporary folder, written the way other programs write it: accounts,
-// collections with their metadata files, one iCalendar item per file.
+// collections with their metadata files, one iCalendar item per file. It may start as a copy of
+// a fixture tree from tests/data/store.
 class StoreFixture
 {
 public:
+    explicit StoreFixture(const QString& fixtureName = QString())
+    {
+        if (!fixtureName.isEmpty())
+            copyTree(QStringLiteral(MIRELO_TEST_DATA_DIR "/store/") + fixtureName, root());
+    }
+
     QString root() const { return m_dir.path() + QStringLiteral("/calendars"); }
+
+    static void copyTree(const QString& from, const QString& to)
+    {
+        QDir().mkpath(to);
+        QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString target = to + path.mid(from.size());
+            if (it.fileInfo().isDir())
+                QDir().mkpath(target);
+            else
+                QFile::copy(path, target);
+        }
+    }
+
+    // Path -> SHA-1 of every file below the root.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                out.insert(path.mid(root().size()),
+                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+        }
+        return out;
+    }
 
     // An account whose own addresses are given (the current user of participant lists).
     QString addAccount(const QString& name, const QStringList& addresses = {})
@@ -108,6 +145,15 @@ public:
         file.commit();
     }
 
+    // Writes into the file itself, as an editor that does not replace the file does; quietly does
+    // nothing where no file can be written.
+    static void writeInPlace(const QString& path, const QByteArray& contents)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(contents);
+    }
+
     static QByteArray read(const QString& path)
     {
         QFile file(path);
@@ -144,63 +190,4 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Collects the messages of one logging category while it lives.
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        QtMsgType type;
-        QString message;
-    };
-
-    explicit LogCapture(const char* category)
-        : m_category(category)
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-
-    QList<Entry> entries() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_entries;
-    }
-    QStringList messages() const
-    {
-        QStringList result;
-        for (const Entry& entry : entries())
-            result << entry.message;
-        return result;
-    }
-    void clear()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_entries.clear();
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        LogCapture* self = s_current;
-        if (self && context.category && qstrcmp(context.category, self->m_category) == 0) {
-            QMutexLocker locker(&self->m_mutex);
-            self->m_entries << Entry { type, message };
-        }
-        if (self && self->m_previous)
-            self->m_previous(type, context, message);
-    }
-
-    inline static LogCapture* s_current = nullptr;
-    QByteArray m_category;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QList<Entry> m_entries;
 };
