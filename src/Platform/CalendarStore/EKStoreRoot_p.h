@@ -2,44 +2,19 @@
 
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/CalendarStore/EKStoreData_p.h"
+#include "Platform/CalendarStore/EKStoreWatcher_p.h"
 #include "Platform/CalendarStore/ICalendarItem_p.h"
 
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
+#include <QList>
 #include <QMutex>
-#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
+#include <QVariant>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
-
-class EKStoreRoot;
-
-// Watches the store's folders on the main thread and turns bursts of changes into one check.
-class EKStoreWatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit EKStoreWatcher(std::weak_ptr<EKStoreRoot> root);
-
-    // Main thread only.
-    void setDirectories(const QStringList& directories);
-
-private:
-    void directoryChanged(const QString& path);
-    void schedule();
-    void check();
-
-    std::weak_ptr<EKStoreRoot> m_root;
-    QFileSystemWatcher* m_watcher = nullptr;
-    QTimer* m_timer = nullptr;
-    QElapsedTimer m_burst;
-    QSet<QString> m_watched;
-};
 
 // The shared state of every connection over one root folder: the listing, the parsed files
 // and the watcher. Guarded by one mutex; connections call it from their worker threads.
@@ -151,3 +126,25 @@ private:
     QPointer<EKStoreWatcher> m_watcher;
     QStringList m_publishedDirectories;
 };
+
+// What the parts of the root (access, listing, queries, writes) share.
+namespace CalendarStore {
+
+struct DirEntry
+{
+    QString name;
+    bool isDirectory = false;
+    qint64 size = 0;
+    qint64 mtime = 0;
+};
+
+// Lists a folder with one stat per entry (symbolic links followed), hidden entries left out.
+QList<DirEntry> listFolder(const QString& path);
+
+// Throws the LocalizedError of the catalogue key.
+[[noreturn]] void fail(const char* key, std::initializer_list<QVariant> arguments = {});
+
+// The occurrence's recurrence id in the series' own kind and zone, made only when written.
+void materialiseOccurrence(EKItemStoreData& data);
+
+} // namespace CalendarStore
