@@ -4,6 +4,7 @@
 #include "Platform/CalendarStore/EKStoreData_p.h"
 #include "Platform/CalendarStore/EKStoreWatcher_p.h"
 #include "Platform/CalendarStore/ICalendarItem_p.h"
+#include "Platform/CalendarStore/ItemRecords_p.h"
 
 #include <QList>
 #include <QMutex>
@@ -97,13 +98,10 @@ private:
     bool hasAccess(EKEntityType type) const;
     void createFirstAccount();
 
-    const Collection* collectionFor(const EKCalendarPtr& calendar, Account** account = nullptr);
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
-    EKEventPtr makeEvent(const Account& account, const Collection& collection, const ItemFile& file,
-        const CalendarStore::Series& series, const CalendarStore::ParsedEvent& item,
-        std::optional<qint64> occurrenceKey) const;
-    EKReminderPtr makeReminder(const Collection& collection, const ItemFile& file,
-        const CalendarStore::ParsedTodo& todo) const;
+    // What the records of a file come from, for the event or the reminder side.
+    static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
+        const ItemFile& file, EKEntityType type);
     // Writes or removes files; new files go into folder with a generated name. Returns the
     // paths written.
     QStringList applyChanges(
@@ -143,8 +141,5 @@ QList<DirEntry> listFolder(const QString& path);
 
 // Throws the LocalizedError of the catalogue key.
 [[noreturn]] void fail(const char* key, std::initializer_list<QVariant> arguments = {});
-
-// The occurrence's recurrence id in the series' own kind and zone, made only when written.
-void materialiseOccurrence(EKItemStoreData& data);
 
 } // namespace CalendarStore

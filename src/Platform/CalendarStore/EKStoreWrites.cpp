@@ -154,16 +154,17 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 Series& series = *seriesPtr;
                 if (file->path != path || (!inNewFile && series.uid != data->uid))
                     continue;
+                const ItemOrigin origin = originOf(acc, collection, *file, EKEntityType::Event);
                 EKEventPtr fresh;
                 if (occurrenceKey) {
                     for (const ParsedEvent& o : std::as_const(series.overrides)) {
                         if (o.cachedRecurrenceKey == *occurrenceKey)
-                            fresh = makeEvent(acc, collection, *file, series, o, std::nullopt);
+                            fresh = makeEvent(origin, series, o, std::nullopt);
                     }
                 }
                 if (!fresh && series.master) {
                     expandSeries(series, series.master->startKey() + 1, file->path);
-                    fresh = makeEvent(acc, collection, *file, series, *series.master,
+                    fresh = makeEvent(origin, series, *series.master,
                         series.isRepeating() ? std::optional<qint64>(series.master->startKey())
                                              : std::nullopt);
                 }
@@ -259,7 +260,8 @@ void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
         for (auto& [cname, collection] : acc.collections) {
             for (const auto& [file, todo] : collection.todos) {
                 if (written.contains(file->path) && (!data || todo->uid == data->uid)) {
-                    EKReminderPtr fresh = makeReminder(collection, *file, *todo);
+                    EKReminderPtr fresh = makeReminder(
+                        originOf(acc, collection, *file, EKEntityType::Reminder), *todo);
                     reminder->setCalendarItemIdentifier(fresh->calendarItemIdentifier());
                     reminder->setStoreData(fresh->storeData());
                     return;
