@@ -122,7 +122,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     checkWritable(*target, QString());
     QList<FileChange> changes;
     try {
-        changes = saveEventChanges(existing, *event, data.get(), span);
+        changes = saveEventChanges(existing, *event, data.get(), span, WriteContext::current());
         if (data && source != target) {
             // Moving to another calendar: the item's components leave their file for a new
             // one in the target; a split's future part goes there too.
@@ -213,7 +213,7 @@ void EKStoreRoot::removeEvent(const EKEventPtr& event, EKSpan span)
     const QByteArray existing = readForWrite(data);
     QList<FileChange> changes;
     try {
-        changes = removeEventChanges(existing, *event, data, span);
+        changes = removeEventChanges(existing, *event, data, span, WriteContext::current());
     } catch (const WriteRefused& refused) {
         fail(refused.key);
     }
@@ -248,7 +248,8 @@ void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
     checkWritable(*target, QString());
     FileChange change;
     try {
-        change.contents = saveReminderContents(existing, *reminder, data.get());
+        change.contents
+            = saveReminderContents(existing, *reminder, data.get(), WriteContext::current());
     } catch (const WriteRefused& refused) {
         fail(refused.key);
     }

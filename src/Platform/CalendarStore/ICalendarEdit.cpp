@@ -34,22 +34,32 @@ void setText(icalcomponent* component, icalproperty_kind kind, const std::option
     icalcomponent_add_property(component, p);
 }
 
-icaltimetype utcNow()
+namespace {
+
+icaltimetype utcTime(const QDateTime& instant)
 {
-    const QDateTime now = Clock::now().toUTC();
+    const QDateTime utc = instant.toUTC();
     ItemTime t;
-    t.date = now.date();
-    t.time = now.time();
+    t.date = utc.date();
+    t.time = utc.time();
     t.kind = TimeKind::Utc;
     return icalTime(t);
 }
 
-void touch(icalcomponent* component)
+} // namespace
+
+WriteContext WriteContext::current()
+{
+    return WriteContext { Clock::now(),
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); } };
+}
+
+void touch(icalcomponent* component, const QDateTime& now)
 {
     removeProperties(component, ICAL_DTSTAMP_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_dtstamp(utcNow()));
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(utcTime(now)));
     removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
-    icalcomponent_add_property(component, icalproperty_new_lastmodified(utcNow()));
+    icalcomponent_add_property(component, icalproperty_new_lastmodified(utcTime(now)));
     if (icalproperty* sequence
         = icalcomponent_get_first_property(component, ICAL_SEQUENCE_PROPERTY))
         icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
@@ -210,11 +220,6 @@ ComponentPtr newCalendar()
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Mirelo//Mirelo//EN"));
     return calendar;
-}
-
-QString newUid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 ComponentPtr openForWriting(const QByteArray& existing)

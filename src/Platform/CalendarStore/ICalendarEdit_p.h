@@ -17,7 +17,7 @@ void removeProperties(icalcomponent* component, icalproperty_kind kind);
 // Replaces the property with the text; none or an empty text only removes it.
 void setText(icalcomponent* component, icalproperty_kind kind, const std::optional<QString>& value);
 // DTSTAMP and LAST-MODIFIED now, SEQUENCE one up when there is one.
-void touch(icalcomponent* component);
+void touch(icalcomponent* component, const QDateTime& now);
 // The zone a new or re-timed event is written in: the one it had, else the reader's.
 ItemTime timeIn(const QDateTime& instant, const ItemTime& pattern);
 ItemTime dateOf(const QDate& date);
@@ -40,7 +40,6 @@ qint64 recurrenceKey(icalcomponent* component);
 void dropComponent(icalcomponent* parent, icalcomponent* child);
 bool hasItems(icalcomponent* root);
 ComponentPtr newCalendar();
-QString newUid();
 // The parsed file, refused when it cannot be read or has malformed lines (they would be lost).
 ComponentPtr openForWriting(const QByteArray& existing);
 

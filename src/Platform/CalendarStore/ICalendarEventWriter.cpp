@@ -81,7 +81,8 @@ void setAlarms(
 
 // Writes the fields of the event that differ from what was read (everything for a new one).
 void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEvent& event,
-    const EKItemStoreData* data, bool forceTimes, const ItemTime& zonePattern)
+    const EKItemStoreData* data, bool forceTimes, const ItemTime& zonePattern,
+    const WriteContext& context)
 {
     const EventFields empty;
     const EventFields& read = data && data->readFields ? *data->readFields : empty;
@@ -119,7 +120,7 @@ void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEven
     }
     if (isNew || !sameAlarms(event.alarms(), read.alarms))
         setAlarms(component, event.alarms(), event.title());
-    touch(component);
+    touch(component, context.now);
 }
 
 void checkDates(const EKEvent& event)
@@ -186,18 +187,19 @@ int occurrencesBefore(const EKItemStoreData& data, const QString& ruleValueText,
 
 } // namespace
 
-QList<FileChange> saveEventChanges(
-    const QByteArray& existing, const EKEvent& event, const EKItemStoreData* data, EKSpan span)
+QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
+    const EKItemStoreData* data, EKSpan span, const WriteContext& context)
 {
     checkDates(event);
     QList<FileChange> changes;
     if (!data) {
         ComponentPtr calendar = newCalendar();
         icalcomponent* vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        icalcomponent_add_property(vevent, icalproperty_new_uid(utf8(newUid()).constData()));
+        icalcomponent_add_property(
+            vevent, icalproperty_new_uid(utf8(context.newUid()).constData()));
         icalcomponent_add_component(calendar.get(), vevent);
         applyFields(calendar.get(), vevent, event, nullptr, true,
-            ItemTime { {}, {}, TimeKind::Zoned, {}, {} });
+            ItemTime { {}, {}, TimeKind::Zoned, {}, {} }, context);
         setRules(vevent, event.recurrenceRules());
         changes << FileChange { QString(), QString(), serialise(calendar.get()) };
         return changes;
@@ -229,7 +231,7 @@ QList<FileChange> saveEventChanges(
             setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data->occurrence);
             icalcomponent_add_component(item.calendar, target);
         }
-        applyFields(item.calendar, target, event, data, created, pattern);
+        applyFields(item.calendar, target, event, data, created, pattern, context);
         changes << FileChange { data->filePath, QString(), serialise(root.get()) };
         return changes;
     }
@@ -243,11 +245,11 @@ QList<FileChange> saveEventChanges(
         // exceptions that lie in it, moved by as much as the occurrence moved.
         ComponentPtr future = newCalendar();
         icalcomponent* master = icalcomponent_new_clone(item.master);
-        const QString uid = newUid();
+        const QString uid = context.newUid();
         removeProperties(master, ICAL_UID_PROPERTY);
         icalcomponent_add_property(master, icalproperty_new_uid(utf8(uid).constData()));
         icalcomponent_add_component(future.get(), master);
-        applyFields(future.get(), master, event, data, true, pattern);
+        applyFields(future.get(), master, event, data, true, pattern, context);
         const qint64 shift
             = event.startDate().toSecsSinceEpoch() - data->readStart.toSecsSinceEpoch();
         QList<EKRecurrenceRule> rules = event.recurrenceRules();
@@ -305,7 +307,7 @@ QList<FileChange> saveEventChanges(
             icalcomponent_add_component(future.get(), o);
         }
         endSeriesBefore(item.master, data->seriesStart, key);
-        touch(item.master);
+        touch(item.master, context.now);
         changes << FileChange { QString(), QString(), serialise(future.get()) };
         changes << FileChange { data->filePath, QString(), serialise(root.get()) };
         return changes;
@@ -332,7 +334,7 @@ QList<FileChange> saveEventChanges(
             shifted.setStartDate(start);
             shifted.setEndDate(start.addSecs(event.startDate().secsTo(event.endDate())));
         }
-        applyFields(item.calendar, item.master, shifted, data, true, pattern);
+        applyFields(item.calendar, item.master, shifted, data, true, pattern, context);
         auto move = [&](const ItemTime& read) {
             if (read.isDate()) {
                 ItemTime t = read;
@@ -370,7 +372,7 @@ QList<FileChange> saveEventChanges(
                 move(itemTime(icalproperty_get_recurrenceid(rid), rid, QString())));
         }
     } else {
-        applyFields(item.calendar, item.master, event, data, false, pattern);
+        applyFields(item.calendar, item.master, event, data, false, pattern, context);
     }
     if (rulesChanged || (!data->isRepeating && event.hasRecurrenceRules())) {
         setRules(item.master, event.recurrenceRules());
@@ -386,8 +388,8 @@ QList<FileChange> saveEventChanges(
     return changes;
 }
 
-QList<FileChange> removeEventChanges(
-    const QByteArray& existing, const EKEvent&, const EKItemStoreData& data, EKSpan span)
+QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
+    const EKItemStoreData& data, EKSpan span, const WriteContext& context)
 {
     ComponentPtr root = parseDocument(existing);
     if (!root || calendarsOf(root.get()).isEmpty())
@@ -419,7 +421,7 @@ QList<FileChange> removeEventChanges(
         if (item.master) {
             icalproperty* exdate = icalproperty_new_exdate(icalTime(*data.occurrence));
             icalcomponent_add_property(item.master, withZone(exdate, *data.occurrence));
-            touch(item.master);
+            touch(item.master, context.now);
         }
     } else {
         for (icalcomponent* o : std::as_const(item.overrides)) {
@@ -428,7 +430,7 @@ QList<FileChange> removeEventChanges(
         }
         if (item.master) {
             endSeriesBefore(item.master, data.seriesStart, key);
-            touch(item.master);
+            touch(item.master, context.now);
         }
     }
     if (!hasItems(root.get()))

@@ -2,12 +2,11 @@
 
 #include "Platform/CalendarStore/EKTypes.h"
 #include "Platform/CalendarStore/ICalendarEdit_p.h"
-#include "Platform/Clock/Clock.h"
 
 namespace CalendarStore {
 
-QByteArray saveReminderContents(
-    const QByteArray& existing, const EKReminder& reminder, const EKItemStoreData* data)
+QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& reminder,
+    const EKItemStoreData* data, const WriteContext& context)
 {
     ComponentPtr root;
     icalcomponent* calendar = nullptr;
@@ -23,7 +22,7 @@ QByteArray saveReminderContents(
         root = newCalendar();
         calendar = root.get();
         todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
-        icalcomponent_add_property(todo, icalproperty_new_uid(utf8(newUid()).constData()));
+        icalcomponent_add_property(todo, icalproperty_new_uid(utf8(context.newUid()).constData()));
         icalcomponent_add_component(calendar, todo);
     }
     const ParsedTodo empty;
@@ -74,7 +73,7 @@ QByteArray saveReminderContents(
         if (reminder.isCompleted()) {
             icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_COMPLETED));
             icalcomponent_add_property(todo, icalproperty_new_percentcomplete(100));
-            const QDateTime when = reminder.completionDate().value_or(Clock::now()).toUTC();
+            const QDateTime when = reminder.completionDate().value_or(context.now).toUTC();
             ItemTime t;
             t.date = when.date();
             t.time = QTime(when.time().hour(), when.time().minute(), when.time().second());
@@ -84,7 +83,7 @@ QByteArray saveReminderContents(
             icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
         }
     }
-    touch(todo);
+    touch(todo, context.now);
     return serialise(root.get());
 }
 
