@@ -185,196 +185,218 @@ int occurrencesBefore(const EKItemStoreData& data, const QString& ruleValueText,
         - series.occurrences.begin());
 }
 
-} // namespace
-
-QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
-    const EKItemStoreData* data, EKSpan span, const WriteContext& context)
+// An existing file opened for a save: the parse, the components of the item, what was read.
+struct OpenItem
 {
-    checkDates(event);
-    QList<FileChange> changes;
-    if (!data) {
-        ComponentPtr calendar = newCalendar();
-        icalcomponent* vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        icalcomponent_add_property(
-            vevent, icalproperty_new_uid(utf8(context.newUid()).constData()));
-        icalcomponent_add_component(calendar.get(), vevent);
-        applyFields(calendar.get(), vevent, event, nullptr, true,
-            ItemTime { {}, {}, TimeKind::Zoned, {}, {} }, context);
-        setRules(vevent, event.recurrenceRules());
-        changes << FileChange { QString(), QString(), serialise(calendar.get()) };
-        return changes;
+    ComponentPtr root;
+    ItemComponents item;
+    const EKItemStoreData& data;
+};
+
+QList<FileChange> saveNewEvent(const EKEvent& event, const WriteContext& context)
+{
+    ComponentPtr calendar = newCalendar();
+    icalcomponent* vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(vevent, icalproperty_new_uid(utf8(context.newUid()).constData()));
+    icalcomponent_add_component(calendar.get(), vevent);
+    applyFields(calendar.get(), vevent, event, nullptr, true,
+        ItemTime { {}, {}, TimeKind::Zoned, {}, {} }, context);
+    setRules(vevent, event.recurrenceRules());
+    return { FileChange { QString(), QString(), serialise(calendar.get()) } };
+}
+
+// One occurrence: its override, made from the master when there is none yet.
+QList<FileChange> saveOneOccurrence(
+    OpenItem& open, const EKEvent& event, const WriteContext& context)
+{
+    const EKItemStoreData& data = open.data;
+    ItemComponents& item = open.item;
+    const qint64 key = keyOf(*data.occurrence);
+    icalcomponent* target = nullptr;
+    for (icalcomponent* o : std::as_const(item.overrides)) {
+        if (recurrenceKey(o) == key)
+            target = o;
     }
-
-    ComponentPtr root = openForWriting(existing);
-    ItemComponents item = findItem(root.get(), data->uid, ICAL_VEVENT_COMPONENT);
-    if (!item.calendar)
-        throw WriteRefused { "store.error.notFound" };
-    const ItemTime pattern = data->seriesStart;
-    const bool rulesChanged = !sameRules(event.recurrenceRules(), data->readRules);
-
-    if (data->isRepeating && data->occurrence && span == EKSpan::ThisEvent) {
-        // One occurrence: its override, made from the master when there is none yet.
-        const qint64 key = keyOf(*data->occurrence);
-        icalcomponent* target = nullptr;
-        for (icalcomponent* o : std::as_const(item.overrides)) {
-            if (recurrenceKey(o) == key)
-                target = o;
-        }
-        const bool created = !target;
-        if (!target) {
-            if (!item.master)
-                throw WriteRefused { "store.error.notFound" };
-            target = icalcomponent_new_clone(item.master);
-            for (icalproperty_kind kind : { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY,
-                     ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
-                removeProperties(target, kind);
-            setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data->occurrence);
-            icalcomponent_add_component(item.calendar, target);
-        }
-        applyFields(item.calendar, target, event, data, created, pattern, context);
-        changes << FileChange { data->filePath, QString(), serialise(root.get()) };
-        return changes;
-    }
-
-    if (data->isRepeating && data->occurrence && span == EKSpan::FutureEvents
-        && !data->isFirstOccurrence) {
+    const bool created = !target;
+    if (!target) {
         if (!item.master)
             throw WriteRefused { "store.error.notFound" };
-        const qint64 key = keyOf(*data->occurrence);
-        // The future part: a new series from this occurrence, with the overrides and
-        // exceptions that lie in it, moved by as much as the occurrence moved.
-        ComponentPtr future = newCalendar();
-        icalcomponent* master = icalcomponent_new_clone(item.master);
-        const QString uid = context.newUid();
-        removeProperties(master, ICAL_UID_PROPERTY);
-        icalcomponent_add_property(master, icalproperty_new_uid(utf8(uid).constData()));
-        icalcomponent_add_component(future.get(), master);
-        applyFields(future.get(), master, event, data, true, pattern, context);
-        const qint64 shift
-            = event.startDate().toSecsSinceEpoch() - data->readStart.toSecsSinceEpoch();
-        QList<EKRecurrenceRule> rules = event.recurrenceRules();
-        if (!rulesChanged) {
-            for (EKRecurrenceRule& rule : rules) {
-                const QString value = rule.iCalendarValue();
-                icalrecurrencetype parsed = icalrecurrencetype_from_string(utf8(value).constData());
-                if (parsed.count > 0) {
-                    parsed.count = std::max(1, parsed.count - occurrencesBefore(*data, value, key));
-                    std::unique_ptr<char, BufferDeleter> text(
-                        icalrecurrencetype_as_string_r(&parsed));
-                    rule.setICalendarValue(QString::fromUtf8(text.get()));
-                }
-            }
-        }
-        setRules(master, rules);
-        for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
-            QList<icalproperty*> earlier;
-            for (icalproperty* p = icalcomponent_get_first_property(master, kind); p;
-                 p = icalcomponent_get_next_property(master, kind)) {
-                const icaltimetype t = kind == ICAL_EXDATE_PROPERTY
-                    ? icalproperty_get_exdate(p)
-                    : icalproperty_get_rdate(p).time;
-                const ItemTime read = itemTime(t, p, QString());
-                if (keyOf(read) < key || rules.isEmpty()) {
-                    earlier << p;
-                } else if (shift != 0 && !read.isDate()) {
-                    const ItemTime moved = timeIn(read.toDateTime().addSecs(shift), read);
-                    if (kind == ICAL_EXDATE_PROPERTY)
-                        icalproperty_set_exdate(p, icalTime(moved));
-                }
-            }
-            for (icalproperty* p : earlier) {
-                icalcomponent_remove_property(master, p);
-                icalproperty_free(p);
-            }
-        }
-        for (icalcomponent* o : std::as_const(item.overrides)) {
-            const qint64 overrideKey = recurrenceKey(o);
-            if (overrideKey < key)
-                continue;
-            icalcomponent_remove_component(item.calendar, o);
-            if (rules.isEmpty()) {
-                icalcomponent_free(o);
-                continue;
-            }
-            removeProperties(o, ICAL_UID_PROPERTY);
-            icalcomponent_add_property(o, icalproperty_new_uid(utf8(uid).constData()));
-            if (shift != 0) {
-                icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
-                const ItemTime read = itemTime(icalproperty_get_recurrenceid(rid), rid, QString());
-                setTime(future.get(), o, ICAL_RECURRENCEID_PROPERTY,
-                    read.isDate() ? read : timeIn(read.toDateTime().addSecs(shift), read));
-            }
-            icalcomponent_add_component(future.get(), o);
-        }
-        endSeriesBefore(item.master, data->seriesStart, key);
-        touch(item.master, context.now);
-        changes << FileChange { QString(), QString(), serialise(future.get()) };
-        changes << FileChange { data->filePath, QString(), serialise(root.get()) };
-        return changes;
+        target = icalcomponent_new_clone(item.master);
+        for (icalproperty_kind kind : { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY,
+                 ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
+            removeProperties(target, kind);
+        setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data.occurrence);
+        icalcomponent_add_component(item.calendar, target);
     }
+    applyFields(item.calendar, target, event, &data, created, data.seriesStart, context);
+    return { FileChange { data.filePath, QString(), serialise(open.root.get()) } };
+}
 
-    // The whole event, or the whole series from its first occurrence.
+// The rules of the future part of a split: an unchanged COUNT loses the occurrences that stay
+// with the earlier part.
+QList<EKRecurrenceRule> rulesFrom(
+    const EKEvent& event, const EKItemStoreData& data, qint64 key, bool rulesChanged)
+{
+    QList<EKRecurrenceRule> rules = event.recurrenceRules();
+    if (rulesChanged)
+        return rules;
+    for (EKRecurrenceRule& rule : rules) {
+        const QString value = rule.iCalendarValue();
+        icalrecurrencetype parsed = icalrecurrencetype_from_string(utf8(value).constData());
+        if (parsed.count > 0) {
+            parsed.count = std::max(1, parsed.count - occurrencesBefore(data, value, key));
+            std::unique_ptr<char, BufferDeleter> text(icalrecurrencetype_as_string_r(&parsed));
+            rule.setICalendarValue(QString::fromUtf8(text.get()));
+        }
+    }
+    return rules;
+}
+
+// The exceptions and extra dates of the future part: those before key go (all of them when it
+// repeats no more), the later exceptions move by shift seconds with the occurrence.
+void keepDatesFrom(icalcomponent* master, qint64 key, qint64 shift, bool repeats)
+{
+    for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
+        QList<icalproperty*> earlier;
+        for (icalproperty* p = icalcomponent_get_first_property(master, kind); p;
+             p = icalcomponent_get_next_property(master, kind)) {
+            const icaltimetype t = kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
+                                                                : icalproperty_get_rdate(p).time;
+            const ItemTime read = itemTime(t, p, QString());
+            if (keyOf(read) < key || !repeats) {
+                earlier << p;
+            } else if (shift != 0 && !read.isDate()) {
+                const ItemTime moved = timeIn(read.toDateTime().addSecs(shift), read);
+                if (kind == ICAL_EXDATE_PROPERTY)
+                    icalproperty_set_exdate(p, icalTime(moved));
+            }
+        }
+        for (icalproperty* p : earlier) {
+            icalcomponent_remove_property(master, p);
+            icalproperty_free(p);
+        }
+    }
+}
+
+// This and the later occurrences of a series that began earlier: a new series from this
+// occurrence, with the overrides and exceptions that lie in it, moved by as much as the
+// occurrence moved; the old series ends before it.
+QList<FileChange> splitSeries(OpenItem& open, const EKEvent& event, const WriteContext& context)
+{
+    const EKItemStoreData& data = open.data;
+    ItemComponents& item = open.item;
     if (!item.master)
         throw WriteRefused { "store.error.notFound" };
-    const bool moved = event.startDate() != data->readStart || event.endDate() != data->readEnd;
-    if (data->isRepeating && data->occurrence && moved && event.isAllDay() == data->readAllDay) {
-        // The series moves by as much as the occurrence did, and its exceptions and overrides
-        // with it, so that they keep naming the same occurrences.
-        EKEvent shifted = event;
-        const qint64 shift = data->readStart.secsTo(event.startDate());
-        const qint64 days = data->readStart.date().daysTo(event.startDate().date());
-        if (event.isAllDay()) {
-            const QDate first = data->seriesStart.date.addDays(days);
-            const qint64 length = event.startDate().date().daysTo(event.endDate().date());
-            shifted.setStartDate(QDateTime(first, QTime(0, 0), readerZone()));
-            shifted.setEndDate(
-                QDateTime(first.addDays(length), event.endDate().time(), readerZone()));
-        } else {
-            const QDateTime start = data->seriesStart.toDateTime().addSecs(shift);
-            shifted.setStartDate(start);
-            shifted.setEndDate(start.addSecs(event.startDate().secsTo(event.endDate())));
+    const qint64 key = keyOf(*data.occurrence);
+    ComponentPtr future = newCalendar();
+    icalcomponent* master = icalcomponent_new_clone(item.master);
+    const QString uid = context.newUid();
+    removeProperties(master, ICAL_UID_PROPERTY);
+    icalcomponent_add_property(master, icalproperty_new_uid(utf8(uid).constData()));
+    icalcomponent_add_component(future.get(), master);
+    applyFields(future.get(), master, event, &data, true, data.seriesStart, context);
+    const qint64 shift = event.startDate().toSecsSinceEpoch() - data.readStart.toSecsSinceEpoch();
+    const bool rulesChanged = !sameRules(event.recurrenceRules(), data.readRules);
+    const QList<EKRecurrenceRule> rules = rulesFrom(event, data, key, rulesChanged);
+    setRules(master, rules);
+    keepDatesFrom(master, key, shift, !rules.isEmpty());
+    for (icalcomponent* o : std::as_const(item.overrides)) {
+        const qint64 overrideKey = recurrenceKey(o);
+        if (overrideKey < key)
+            continue;
+        icalcomponent_remove_component(item.calendar, o);
+        if (rules.isEmpty()) {
+            icalcomponent_free(o);
+            continue;
         }
-        applyFields(item.calendar, item.master, shifted, data, true, pattern, context);
-        auto move = [&](const ItemTime& read) {
-            if (read.isDate()) {
-                ItemTime t = read;
-                t.date = t.date.addDays(days);
-                return t;
-            }
-            return timeIn(read.toDateTime().addSecs(shift), read);
-        };
-        for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
-            QList<ItemTime> times;
-            for (icalproperty* p = icalcomponent_get_first_property(item.master, kind); p;
-                 p = icalcomponent_get_next_property(item.master, kind)) {
-                const icaltimetype t = kind == ICAL_EXDATE_PROPERTY
-                    ? icalproperty_get_exdate(p)
-                    : icalproperty_get_rdate(p).time;
-                times << move(itemTime(t, p, QString()));
-            }
-            removeProperties(item.master, kind);
-            for (const ItemTime& t : std::as_const(times)) {
-                icalproperty* p = nullptr;
-                if (kind == ICAL_EXDATE_PROPERTY) {
-                    p = icalproperty_new_exdate(icalTime(t));
-                } else {
-                    icaldatetimeperiodtype value;
-                    value.time = icalTime(t);
-                    value.period = icalperiodtype_null_period();
-                    p = icalproperty_new_rdate(value);
-                }
-                icalcomponent_add_property(item.master, withZone(p, t));
-            }
-        }
-        for (icalcomponent* o : std::as_const(item.overrides)) {
+        removeProperties(o, ICAL_UID_PROPERTY);
+        icalcomponent_add_property(o, icalproperty_new_uid(utf8(uid).constData()));
+        if (shift != 0) {
             icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
-            setTime(item.calendar, o, ICAL_RECURRENCEID_PROPERTY,
-                move(itemTime(icalproperty_get_recurrenceid(rid), rid, QString())));
+            const ItemTime read = itemTime(icalproperty_get_recurrenceid(rid), rid, QString());
+            setTime(future.get(), o, ICAL_RECURRENCEID_PROPERTY,
+                read.isDate() ? read : timeIn(read.toDateTime().addSecs(shift), read));
         }
-    } else {
-        applyFields(item.calendar, item.master, event, data, false, pattern, context);
+        icalcomponent_add_component(future.get(), o);
     }
-    if (rulesChanged || (!data->isRepeating && event.hasRecurrenceRules())) {
+    endSeriesBefore(item.master, data.seriesStart, key);
+    touch(item.master, context.now);
+    return { FileChange { QString(), QString(), serialise(future.get()) },
+        FileChange { data.filePath, QString(), serialise(open.root.get()) } };
+}
+
+// Moves a series by as much as one of its occurrences moved: the event with the series' own
+// first start, and its exceptions, extra dates and overrides with it, so that they keep naming
+// the same occurrences.
+void moveSeries(OpenItem& open, const EKEvent& event, const WriteContext& context)
+{
+    const EKItemStoreData& data = open.data;
+    ItemComponents& item = open.item;
+    EKEvent shifted = event;
+    const qint64 shift = data.readStart.secsTo(event.startDate());
+    const qint64 days = data.readStart.date().daysTo(event.startDate().date());
+    if (event.isAllDay()) {
+        const QDate first = data.seriesStart.date.addDays(days);
+        const qint64 length = event.startDate().date().daysTo(event.endDate().date());
+        shifted.setStartDate(QDateTime(first, QTime(0, 0), readerZone()));
+        shifted.setEndDate(QDateTime(first.addDays(length), event.endDate().time(), readerZone()));
+    } else {
+        const QDateTime start = data.seriesStart.toDateTime().addSecs(shift);
+        shifted.setStartDate(start);
+        shifted.setEndDate(start.addSecs(event.startDate().secsTo(event.endDate())));
+    }
+    applyFields(item.calendar, item.master, shifted, &data, true, data.seriesStart, context);
+    auto move = [&](const ItemTime& read) {
+        if (read.isDate()) {
+            ItemTime t = read;
+            t.date = t.date.addDays(days);
+            return t;
+        }
+        return timeIn(read.toDateTime().addSecs(shift), read);
+    };
+    for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
+        QList<ItemTime> times;
+        for (icalproperty* p = icalcomponent_get_first_property(item.master, kind); p;
+             p = icalcomponent_get_next_property(item.master, kind)) {
+            const icaltimetype t = kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
+                                                                : icalproperty_get_rdate(p).time;
+            times << move(itemTime(t, p, QString()));
+        }
+        removeProperties(item.master, kind);
+        for (const ItemTime& t : std::as_const(times)) {
+            icalproperty* p = nullptr;
+            if (kind == ICAL_EXDATE_PROPERTY) {
+                p = icalproperty_new_exdate(icalTime(t));
+            } else {
+                icaldatetimeperiodtype value;
+                value.time = icalTime(t);
+                value.period = icalperiodtype_null_period();
+                p = icalproperty_new_rdate(value);
+            }
+            icalcomponent_add_property(item.master, withZone(p, t));
+        }
+    }
+    for (icalcomponent* o : std::as_const(item.overrides)) {
+        icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+        setTime(item.calendar, o, ICAL_RECURRENCEID_PROPERTY,
+            move(itemTime(icalproperty_get_recurrenceid(rid), rid, QString())));
+    }
+}
+
+// The whole event, or the whole series from its first occurrence.
+QList<FileChange> saveWholeEvent(OpenItem& open, const EKEvent& event, const WriteContext& context)
+{
+    const EKItemStoreData& data = open.data;
+    ItemComponents& item = open.item;
+    if (!item.master)
+        throw WriteRefused { "store.error.notFound" };
+    const bool moved = event.startDate() != data.readStart || event.endDate() != data.readEnd;
+    if (data.isRepeating && data.occurrence && moved && event.isAllDay() == data.readAllDay)
+        moveSeries(open, event, context);
+    else
+        applyFields(item.calendar, item.master, event, &data, false, data.seriesStart, context);
+    const bool rulesChanged = !sameRules(event.recurrenceRules(), data.readRules);
+    if (rulesChanged || (!data.isRepeating && event.hasRecurrenceRules())) {
         setRules(item.master, event.recurrenceRules());
         if (event.recurrenceRules().isEmpty()) {
             for (icalproperty_kind kind :
@@ -384,8 +406,27 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
                 dropComponent(item.calendar, o);
         }
     }
-    changes << FileChange { data->filePath, QString(), serialise(root.get()) };
-    return changes;
+    return { FileChange { data.filePath, QString(), serialise(open.root.get()) } };
+}
+
+} // namespace
+
+QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
+    const EKItemStoreData* data, EKSpan span, const WriteContext& context)
+{
+    checkDates(event);
+    if (!data)
+        return saveNewEvent(event, context);
+    OpenItem open { openForWriting(existing), {}, *data };
+    open.item = findItem(open.root.get(), data->uid, ICAL_VEVENT_COMPONENT);
+    if (!open.item.calendar)
+        throw WriteRefused { "store.error.notFound" };
+    const bool occurrence = data->isRepeating && data->occurrence;
+    if (occurrence && span == EKSpan::ThisEvent)
+        return saveOneOccurrence(open, event, context);
+    if (occurrence && span == EKSpan::FutureEvents && !data->isFirstOccurrence)
+        return splitSeries(open, event, context);
+    return saveWholeEvent(open, event, context);
 }
 
 QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,

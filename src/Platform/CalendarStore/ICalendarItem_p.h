@@ -13,7 +13,13 @@ class EKEvent;
 class EKReminder;
 
 // The iCalendar side of the store: reading one item file into plain data, expanding a series,
-// and turning a save or a removal into new file contents. Nothing here touches the disk.
+// and turning a save or a removal into new file contents. Nothing here touches the disk, reads
+// the clock or makes up a name, so that tests can hold the results against golden files.
+//
+// Times, zones and identifiers are in ICalendarItem.cpp, reading in ICalendarReader.cpp, the
+// expansion in ICalendarRecurrence.cpp, writing in ICalendarEventWriter.cpp and
+// ICalendarReminderWriter.cpp over the component edits of ICalendarEdit_p.h; libical itself
+// only appears behind ICalendarSupport_p.h.
 namespace CalendarStore {
 
 constexpr qint64 kMaxFileSize = 10 * 1024 * 1024;
