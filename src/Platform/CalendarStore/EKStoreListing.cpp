@@ -290,14 +290,7 @@ void EKStoreRoot::publishDirectoriesLocked()
     if (directories == m_publishedDirectories || !m_watcher)
         return;
     m_publishedDirectories = directories;
-    QPointer<EKStoreWatcher> watcher = m_watcher;
-    QMetaObject::invokeMethod(
-        watcher.data(),
-        [watcher, directories] {
-            if (watcher)
-                watcher->setDirectories(directories);
-        },
-        Qt::QueuedConnection);
+    m_watcher->post(directories);
 }
 
 void EKStoreRoot::refreshLocked()

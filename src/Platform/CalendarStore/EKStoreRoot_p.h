@@ -49,6 +49,9 @@ public:
 
     // How many files were parsed since the root was opened (benchmarks and tests).
     int parseCount() const;
+    // The watcher of the root's folders (main thread; tests wait for it to settle). Null
+    // without an application object.
+    EKStoreWatcher* watcher() const { return m_watcher; }
 
 private:
     struct ItemFile

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -52,6 +54,26 @@ void EKStoreWatcher::setDirectories(const QStringList& directories)
         schedule();
 }
 
+void EKStoreWatcher::post(const QStringList& directories)
+{
+    m_posted.ref();
+    QPointer<EKStoreWatcher> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self, directories] {
+            if (!self)
+                return;
+            self->setDirectories(directories);
+            self->m_posted.deref();
+        },
+        Qt::QueuedConnection);
+}
+
+bool EKStoreWatcher::isIdle() const
+{
+    return m_posted.loadAcquire() == 0 && !(m_timer && m_timer->isActive());
+}
+
 void EKStoreWatcher::directoryChanged(const QString& path)
 {
     if (auto root = m_root.lock())
@@ -78,6 +100,7 @@ void EKStoreWatcher::check()
         m_timer->start(50);
         return;
     }
+    ++m_checks;
     if (changed) {
         qCDebug(lcCalendarStore, "Store changed by another program");
         NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);

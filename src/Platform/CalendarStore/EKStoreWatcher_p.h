@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -22,6 +23,14 @@ public:
 
     // Main thread only.
     void setDirectories(const QStringList& directories);
+    // From any thread: the folders to watch, taken in on the watcher's thread.
+    void post(const QStringList& directories);
+
+    // Main thread, for tests that wait for the watcher to settle: no folder list on its way
+    // and no check scheduled, so every change it has been told of is taken in.
+    bool isIdle() const;
+    // How many checks of changed folders it has made.
+    int checkCount() const { return m_checks; }
 
 private:
     void directoryChanged(const QString& path);
@@ -33,4 +42,6 @@ private:
     QTimer* m_timer = nullptr;
     QElapsedTimer m_burst;
     QSet<QString> m_watched;
+    QAtomicInt m_posted;
+    int m_checks = 0;
 };

@@ -2,13 +2,16 @@
 
 #include "Extensions/Localized.h"
 #include "FixedClock.h"
+#include "GoldenFile.h"
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/CalendarStore/EKStoreRoot_p.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/LocalizedError.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -21,7 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
 
 QList<EKEventPtr> query(EKEventStore& store, const QDateTime& from, const QDateTime& to)
 {
@@ -44,6 +46,31 @@ EKCalendarPtr calendarTitled(EKEventStore& store, EKEntityType type, const QStri
             return c;
     }
     return nullptr;
+}
+
+// Waits until the watcher of the store at root has taken in every change it was told of, and
+// has made at least minChecks checks of changed folders: changes already made are delivered
+// first, then the wait lasts while a folder list is on its way or a check is scheduled.
+bool settle(const QString& root, int minChecks = 0)
+{
+    EKStoreWatcher* watcher = EKStoreRoot::forPath(root)->watcher();
+    if (!watcher)
+        return false;
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor(
+        [&] { return watcher->checkCount() >= minChecks && watcher->isIdle(); }, 5000);
+}
+
+int checkCount(const QString& root)
+{
+    return EKStoreRoot::forPath(root)->watcher()->checkCount();
+}
+
+// The file as written, with the UID that the store made up replaced by the golden files' own.
+QByteArray withGoldenUid(const QByteArray& text)
+{
+    static const QRegularExpression uid(u"^UID:[^\\r\\n]*"_s, QRegularExpression::MultilineOption);
+    return QString::fromUtf8(text).replace(uid, u"UID:golden-uid-1"_s).toUtf8();
 }
 
 // Counts the store-changed notifications delivered on the main thread.
@@ -419,7 +446,7 @@ void EKEventStoreTest::identifiersAreStable()
 
 void EKEventStoreTest::newEventRoundTrip()
 {
-    FixedClock clock(rome(2025, 3, 1, 12));
+    FixedClock clock(GoldenFile::storeWriteTime());
     StoreFixture fixture;
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
@@ -441,11 +468,7 @@ void EKEventStoreTest::newEventRoundTrip()
     QCOMPARE(files.size(), 1);
     const QByteArray text
         = StoreFixture::read(fixture.root() + u"/Local/calendar/"_s + files.first());
-    QVERIFY(text.contains("DTSTART;TZID=Europe/Rome:20250320T090000"));
-    QVERIFY(text.contains("TZID:Europe/Rome"));
-    QVERIFY(!text.contains("freeassociation"));
-    QVERIFY(text.contains("RRULE:FREQ=MONTHLY"));
-    QVERIFY(text.contains("TRIGGER:-PT5M"));
+    QCOMPARE_GOLDEN(withGoldenUid(text), u"ical/new-repeating.expected.ics"_s);
 
     EKEventStore other(fixture.root());
     QVERIFY(other.requestFullAccessToEvents());
@@ -484,6 +507,7 @@ void EKEventStoreTest::newEventRoundTrip()
 
 void EKEventStoreTest::editKeepsUnknownProperties()
 {
+    FixedClock clock(GoldenFile::storeWriteTime());
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
@@ -493,11 +517,8 @@ void EKEventStoreTest::editKeepsUnknownProperties()
     event->setStartDate(event->startDate().addSecs(3600));
     event->setEndDate(event->endDate().addSecs(3600));
     store.saveEvent(event, EKSpan::ThisEvent);
-    const QByteArray text = StoreFixture::read(fixture.root() + u"/Work/calendar/zoned.ics"_s);
-    QVERIFY(text.contains("X-UNKNOWN-PROP;X-PARAM=1:keep me"));
-    QVERIFY(text.contains("DTSTART;TZID=America/New_York:20250310T100000"));
-    QVERIFY(text.contains("LOCATION:Room 1"));
-    QVERIFY(text.contains("SUMMARY:New York call (moved)"));
+    QCOMPARE_GOLDEN(StoreFixture::read(fixture.root() + u"/Work/calendar/zoned.ics"_s),
+        u"ical/zoned.moved.expected.ics"_s);
     // A second save of the same object is not taken for a change on disk.
     event->setNotes(std::nullopt);
     store.saveEvent(event, EKSpan::ThisEvent);
@@ -569,6 +590,7 @@ void EKEventStoreTest::readOnlyCollectionRefusesWrites()
 
 void EKEventStoreTest::saveThisOccurrence()
 {
+    FixedClock clock(GoldenFile::storeWriteTime());
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
@@ -589,8 +611,8 @@ void EKEventStoreTest::saveThisOccurrence()
     QCOMPARE(titles,
         QStringList({ u"Only this one 10 11:00"_s, u"Weekly sync (moved) 24 15:00"_s,
             u"Weekly sync 3 10:00"_s, u"Weekly sync 31 10:00"_s, u"Weekly sync 7 10:00"_s }));
-    const QByteArray text = StoreFixture::read(fixture.root() + u"/Work/calendar/weekly.ics"_s);
-    QVERIFY(text.contains("RECURRENCE-ID;TZID=Europe/Rome:20250310T100000"));
+    QCOMPARE_GOLDEN(StoreFixture::read(fixture.root() + u"/Work/calendar/weekly.ics"_s),
+        u"ical/weekly.this-event.expected.ics"_s);
 }
 
 void EKEventStoreTest::saveFutureOccurrences()
@@ -690,7 +712,7 @@ void EKEventStoreTest::removeOccurrences()
 
 void EKEventStoreTest::reminderToggleAndRemove()
 {
-    FixedClock clock(QDateTime(QDate(2025, 3, 11), QTime(8, 0), QTimeZone::utc()));
+    FixedClock clock(GoldenFile::storeWriteTime());
     StoreFixture fixture(u"basic"_s);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToReminders());
@@ -704,10 +726,8 @@ void EKEventStoreTest::reminderToggleAndRemove()
     milk->setCompleted(true);
     milk->setCompletionDate(Clock::now());
     store.saveReminder(milk);
-    const QByteArray text = StoreFixture::read(fixture.root() + u"/Work/tasks/todo-open.ics"_s);
-    QVERIFY(text.contains("STATUS:COMPLETED"));
-    QVERIFY(text.contains("COMPLETED:20250311T080000Z"));
-    QVERIFY(text.contains("DUE;TZID=Europe/Rome:20250312T180000"));
+    QCOMPARE_GOLDEN(StoreFixture::read(fixture.root() + u"/Work/tasks/todo-open.ics"_s),
+        u"ical/todo-open.completed.expected.ics"_s);
     EKEventStore other(fixture.root());
     QVERIFY(other.requestFullAccessToReminders());
     for (const auto& r :
@@ -784,17 +804,19 @@ void EKEventStoreTest::ownWritesNotifyOnce()
     QVERIFY(store.requestFullAccessToEvents());
     QVERIFY(second.requestFullAccessToEvents());
     query(store, rome(2025, 3, 1), rome(2025, 4, 1));
-    QTest::qWait(400); // the watches settle
+    QVERIFY(settle(fixture.root(), 1)); // the watches are set and have looked once
     ChangeCounter counter;
     const EKEventPtr lunch
         = byTitle(query(second, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
     lunch->setTitle(u"Late lunch"_s);
+    const int checks = checkCount(fixture.root());
     second.saveEvent(lunch, EKSpan::ThisEvent);
-    QTest::qWait(600);
+    // The watcher sees the folder change and takes it for the write it already knows.
+    QVERIFY(settle(fixture.root(), checks + 1));
     QCOMPARE(counter.count(), 1);
     // The other connection sees the write at once.
     QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"Late lunch"_s));
-    QTest::qWait(400);
+    QVERIFY(settle(fixture.root()));
     QCOMPARE(counter.count(), 1);
 }
 
@@ -804,7 +826,7 @@ void EKEventStoreTest::otherProgramsNotifyOncePerBurst()
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
     query(store, rome(2025, 3, 1), rome(2025, 4, 1));
-    QTest::qWait(400);
+    QVERIFY(settle(fixture.root(), 1));
     const int parsed = store.parsedFileCount();
     ChangeCounter counter;
     // Replace one file atomically, as vdirsyncer and khal do, several times in a burst.
@@ -821,7 +843,7 @@ void EKEventStoreTest::otherProgramsNotifyOncePerBurst()
         QFile::rename(path + u".tmp"_s, path);
     }
     QTRY_COMPARE_WITH_TIMEOUT(counter.count(), 1, 3000);
-    QTest::qWait(500);
+    QVERIFY(settle(fixture.root()));
     QCOMPARE(counter.count(), 1);
     QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch 4"_s));
     QCOMPARE(store.parsedFileCount(), parsed + 1);
