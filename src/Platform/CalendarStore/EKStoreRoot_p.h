@@ -19,6 +19,11 @@
 
 // The shared state of every connection over one root folder: the listing, the parsed files
 // and the watcher. Guarded by one mutex; connections call it from their worker threads.
+//
+// Its work is spread by job: the registry, access and the first start in EKStoreRoot.cpp, the
+// listing with its cache of parsed files in EKStoreListing.cpp, the queries in
+// EKStoreQueries.cpp and the writes in EKStoreWrites.cpp. The records come from ItemRecords,
+// the file contents from the iCalendar layer (ICalendarItem_p.h).
 class EKStoreRoot : public std::enable_shared_from_this<EKStoreRoot>
 {
 public:
@@ -89,7 +94,12 @@ private:
         EKSourcePtr source;
     };
 
-    // Listing; each returns whether anything differs from what the cache held.
+    // Access (EKStoreRoot.cpp).
+    bool hasAccess(EKEntityType type) const;
+    void createFirstAccount();
+
+    // Listing (EKStoreListing.cpp); each returns whether anything differs from what the cache
+    // held.
     bool listRoot();
     bool listAccount(Account& account);
     bool listCollection(Collection& collection);
@@ -98,15 +108,15 @@ private:
     void parseChangedLocked();
     void rebuildCollection(const Account& account, Collection& collection);
     void publishDirectoriesLocked();
-    bool hasAccess(EKEntityType type) const;
-    void createFirstAccount();
 
+    // Queries (EKStoreQueries.cpp).
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
     // What the records of a file come from, for the event or the reminder side.
     static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
         const ItemFile& file, EKEntityType type);
-    // Writes or removes files; new files go into folder with a generated name. Returns the
-    // paths written.
+
+    // Writes (EKStoreWrites.cpp). Writes or removes files; new files go into folder with a
+    // generated name. Returns the paths written.
     QStringList applyChanges(
         const QList<CalendarStore::FileChange>& changes, const QString& folder);
     void afterWrite(const QStringList& paths);

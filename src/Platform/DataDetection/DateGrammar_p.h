@@ -48,6 +48,11 @@ struct DatePart
     qsizetype endToken = 0;
 };
 
+// The grammar of date and time phrases over a token stream, one phrase at a time. Its members
+// are defined by phrase family: the phrase and where it may start (DateGrammar.cpp), clock
+// times and ranges (DateGrammarTimes.cpp), calendar dates (DateGrammarDates.cpp), spans from
+// now (DateGrammarSpans.cpp), day words and weekdays (DateGrammarDays.cpp), and the instant
+// and duration the parts resolve to (DateGrammarResolve.cpp).
 class Grammar
 {
 public:

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+// The keywords of the date grammar in English and Italian, and what each one stands for.
 namespace DateDetection {
 
 enum class WordKind {
