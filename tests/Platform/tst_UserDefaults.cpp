@@ -3,14 +3,14 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QDir>
-#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ private Q_SLOTS:
     void standardLivesInXdgConfig()
     {
         QCOMPARE(UserDefaults::standard().filePath(),
-                 qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirelo/defaults.json"));
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirelo/defaults.json"));
     }
 
     void readingRules_data()
@@ -55,22 +55,38 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasList");
 
         QTest::newRow("absent") << QByteArray("{}") << false << qint64(0) << false << false;
-        QTest::newRow("true") << QByteArray(R"({"k": true})") << true << qint64(1) << false << false;
-        QTest::newRow("false") << QByteArray(R"({"k": false})") << false << qint64(0) << false << false;
-        QTest::newRow("number 0") << QByteArray(R"({"k": 0})") << false << qint64(0) << false << false;
-        QTest::newRow("number -3") << QByteArray(R"({"k": -3})") << true << qint64(-3) << false << false;
-        QTest::newRow("number 2.7") << QByteArray(R"({"k": 2.7})") << true << qint64(2) << false << false;
-        QTest::newRow("text 1") << QByteArray(R"({"k": "1"})") << true << qint64(1) << true << false;
-        QTest::newRow("text YES") << QByteArray(R"({"k": "YES"})") << true << qint64(0) << true << false;
-        QTest::newRow("text True") << QByteArray(R"({"k": "True"})") << true << qint64(0) << true << false;
-        QTest::newRow("text 2") << QByteArray(R"({"k": "2"})") << false << qint64(2) << true << false;
-        QTest::newRow("text no") << QByteArray(R"({"k": "no"})") << false << qint64(0) << true << false;
-        QTest::newRow("text 42abc") << QByteArray(R"({"k": " 42abc"})") << false << qint64(42) << true << false;
-        QTest::newRow("text -7") << QByteArray(R"({"k": "-7"})") << false << qint64(-7) << true << false;
-        QTest::newRow("texts") << QByteArray(R"({"k": ["a", "b"]})") << false << qint64(0) << false << true;
-        QTest::newRow("mixed array") << QByteArray(R"({"k": ["a", 1]})") << false << qint64(0) << false << false;
-        QTest::newRow("object") << QByteArray(R"({"k": {"x": 1}})") << false << qint64(0) << false << false;
-        QTest::newRow("null") << QByteArray(R"({"k": null})") << false << qint64(0) << false << false;
+        QTest::newRow("true") << QByteArray(R"({"k": true})") << true << qint64(1) << false
+                              << false;
+        QTest::newRow("false") << QByteArray(R"({"k": false})") << false << qint64(0) << false
+                               << false;
+        QTest::newRow("number 0") << QByteArray(R"({"k": 0})") << false << qint64(0) << false
+                                  << false;
+        QTest::newRow("number -3")
+            << QByteArray(R"({"k": -3})") << true << qint64(-3) << false << false;
+        QTest::newRow("number 2.7")
+            << QByteArray(R"({"k": 2.7})") << true << qint64(2) << false << false;
+        QTest::newRow("text 1") << QByteArray(R"({"k": "1"})") << true << qint64(1) << true
+                                << false;
+        QTest::newRow("text YES") << QByteArray(R"({"k": "YES"})") << true << qint64(0) << true
+                                  << false;
+        QTest::newRow("text True")
+            << QByteArray(R"({"k": "True"})") << true << qint64(0) << true << false;
+        QTest::newRow("text 2") << QByteArray(R"({"k": "2"})") << false << qint64(2) << true
+                                << false;
+        QTest::newRow("text no") << QByteArray(R"({"k": "no"})") << false << qint64(0) << true
+                                 << false;
+        QTest::newRow("text 42abc")
+            << QByteArray(R"({"k": " 42abc"})") << false << qint64(42) << true << false;
+        QTest::newRow("text -7") << QByteArray(R"({"k": "-7"})") << false << qint64(-7) << true
+                                 << false;
+        QTest::newRow("texts") << QByteArray(R"({"k": ["a", "b"]})") << false << qint64(0) << false
+                               << true;
+        QTest::newRow("mixed array")
+            << QByteArray(R"({"k": ["a", 1]})") << false << qint64(0) << false << false;
+        QTest::newRow("object") << QByteArray(R"({"k": {"x": 1}})") << false << qint64(0) << false
+                                << false;
+        QTest::newRow("null") << QByteArray(R"({"k": null})") << false << qint64(0) << false
+                              << false;
     }
 
     void readingRules()
@@ -97,7 +113,8 @@ private Q_SLOTS:
             defaults.setInteger(QStringLiteral("int"), 45);
             defaults.setDouble(QStringLiteral("double"), 13.5);
             defaults.setString(QStringLiteral("text"), QStringLiteral("d MMM"));
-            defaults.setStringList(QStringLiteral("list"), { QStringLiteral("a"), QStringLiteral("b") });
+            defaults.setStringList(
+                QStringLiteral("list"), { QStringLiteral("a"), QStringLiteral("b") });
             defaults.setData(QStringLiteral("data"), QByteArray("\x00\x01[]", 4));
         }
         UserDefaults reread(path());
@@ -105,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(reread.integerValue(QStringLiteral("int")), 45);
         QCOMPARE(reread.doubleValue(QStringLiteral("double")), 13.5);
         QCOMPARE(reread.stringValue(QStringLiteral("text")), QStringLiteral("d MMM"));
-        QCOMPARE(reread.stringListValue(QStringLiteral("list")), QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
+        QCOMPARE(reread.stringListValue(QStringLiteral("list")),
+            QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
         QCOMPARE(reread.dataValue(QStringLiteral("data")), QByteArray("\x00\x01[]", 4));
         QVERIFY(!reread.stringValue(QStringLiteral("data")).has_value());
     }
@@ -147,7 +165,8 @@ private Q_SLOTS:
     void corruptFileIsKeptAside()
     {
         QFETCH(QByteArray, content);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not a settings file")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("is not a settings file")));
         const auto defaults = storeWith(content);
         QVERIFY(!defaults->hasValue(QStringLiteral("MenuBarDateFormat")));
         // Reading changes nothing on disk.
@@ -156,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(original.readAll(), content);
         original.close();
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Kept the unreadable")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("Kept the unreadable")));
         defaults->setBool(QStringLiteral("ShowWeekNumbers"), true);
         QFile aside(path() + QStringLiteral(".corrupt"));
         QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -170,12 +190,14 @@ private Q_SLOTS:
             QSKIP("permissions do not bind root");
         UserDefaults defaults(path());
         defaults.setInteger(QStringLiteral("a"), 1);
-        QFile::setPermissions(m_dir->path() + QStringLiteral("/mirelo"), QFile::ReadOwner | QFile::ExeOwner);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in memory only")));
+        QFile::setPermissions(
+            m_dir->path() + QStringLiteral("/mirelo"), QFile::ReadOwner | QFile::ExeOwner);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("kept in memory only")));
         defaults.setInteger(QStringLiteral("a"), 2);
         QCOMPARE(defaults.integerValue(QStringLiteral("a")), 2);
         QFile::setPermissions(m_dir->path() + QStringLiteral("/mirelo"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(UserDefaults(path()).integerValue(QStringLiteral("a")), 1);
     }
 
@@ -186,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         UserDefaults defaults(m_dir->path() + QStringLiteral("/blocked/mirelo/defaults.json"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept in memory only")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("kept in memory only")));
         defaults.setString(QStringLiteral("k"), QStringLiteral("v"));
         QCOMPARE(defaults.stringValue(QStringLiteral("k")), QStringLiteral("v"));
     }
@@ -194,7 +217,8 @@ private Q_SLOTS:
     void storedSettingFollowsEveryWriter()
     {
         UserDefaults defaults(path());
-        StoredSetting pattern(QStringLiteral("MenuBarDateFormat"), QStringLiteral("d MMM"), defaults);
+        StoredSetting pattern(
+            QStringLiteral("MenuBarDateFormat"), QStringLiteral("d MMM"), defaults);
         StoredSetting other(QStringLiteral("Other"), false, defaults);
         QSignalSpy spy(&pattern, &StoredSetting::valueChanged);
         QSignalSpy otherSpy(&other, &StoredSetting::valueChanged);
@@ -204,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(pattern.toString(), QStringLiteral("EEE d"));
 
-        StoredSetting secondView(QStringLiteral("MenuBarDateFormat"), QStringLiteral("d MMM"), defaults);
+        StoredSetting secondView(
+            QStringLiteral("MenuBarDateFormat"), QStringLiteral("d MMM"), defaults);
         secondView.setValue(QStringLiteral(""));
         QCOMPARE(spy.count(), 2);
         QCOMPARE(pattern.toString(), QString());

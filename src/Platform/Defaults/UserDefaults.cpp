@@ -41,7 +41,8 @@ qint64 leadingInteger(const QString& text)
         any = true;
         const int digit = text.at(i).unicode() - u'0';
         if (result > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+            return negative ? std::numeric_limits<qint64>::min()
+                            : std::numeric_limits<qint64>::max();
         result = result * 10 + digit;
     }
     if (!any)
@@ -65,7 +66,8 @@ qint64 toInteger(double number)
 UserDefaults& UserDefaults::standard()
 {
     static UserDefaults* instance = [] {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        const QString folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
             + QStringLiteral("/mirelo");
         return new UserDefaults(folder + QStringLiteral("/defaults.json"));
     }();
@@ -115,7 +117,7 @@ void UserDefaults::load()
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcDefaults, "Cannot read %s: %s", qUtf8Printable(m_filePath),
-                  qUtf8Printable(file.errorString()));
+            qUtf8Printable(file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -124,9 +126,10 @@ void UserDefaults::load()
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // Keep what the user had: the file is moved aside before the next write.
         qCWarning(lcDefaults, "%s is not a settings file (%s); reading it as empty",
-                  qUtf8Printable(m_filePath),
-                  qUtf8Printable(error.error != QJsonParseError::NoError ? error.errorString()
-                                                                         : QStringLiteral("not an object")));
+            qUtf8Printable(m_filePath),
+            qUtf8Printable(error.error != QJsonParseError::NoError
+                    ? error.errorString()
+                    : QStringLiteral("not an object")));
         m_fileIsCorrupt = true;
         return;
     }
@@ -237,10 +240,22 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
     return QByteArray::fromBase64(value.toObject().value(kDataKey).toString().toLatin1());
 }
 
-void UserDefaults::setBool(const QString& key, bool value) { store(key, value); }
-void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, value); }
-void UserDefaults::setDouble(const QString& key, double value) { store(key, value); }
-void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    store(key, value);
+}
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    store(key, value);
+}
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    store(key, value);
+}
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    store(key, value);
+}
 
 void UserDefaults::setStringList(const QString& key, const QStringList& value)
 {
@@ -252,14 +267,18 @@ void UserDefaults::setData(const QString& key, const QByteArray& value)
     store(key, QJsonObject { { kDataKey, QString::fromLatin1(value.toBase64()) } });
 }
 
-void UserDefaults::removeValue(const QString& key) { store(key, QJsonValue(QJsonValue::Undefined)); }
+void UserDefaults::removeValue(const QString& key)
+{
+    store(key, QJsonValue(QJsonValue::Undefined));
+}
 
 void UserDefaults::store(const QString& key, const QJsonValue& value)
 {
     {
         QMutexLocker locker(&m_mutex);
         const bool remove = value.isUndefined();
-        if (remove ? !m_values.contains(key) : m_values.value(key) == value && m_values.contains(key))
+        if (remove ? !m_values.contains(key)
+                   : m_values.value(key) == value && m_values.contains(key))
             return;
         if (remove)
             m_values.remove(key);
@@ -275,15 +294,16 @@ bool UserDefaults::writeFile(const QJsonObject& values)
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
         qCWarning(lcDefaults, "Cannot create %s; the change is kept in memory only",
-                  qUtf8Printable(info.absolutePath()));
+            qUtf8Printable(info.absolutePath()));
         return false;
     }
     if (m_fileIsCorrupt) {
         const QString aside = m_filePath + QStringLiteral(".corrupt");
         QFile::remove(aside);
         if (!QFile::rename(m_filePath, aside)) {
-            qCWarning(lcDefaults, "Cannot move the unreadable %s aside; the change is kept in memory only",
-                      qUtf8Printable(m_filePath));
+            qCWarning(lcDefaults,
+                "Cannot move the unreadable %s aside; the change is kept in memory only",
+                qUtf8Printable(m_filePath));
             return false;
         }
         qCWarning(lcDefaults, "Kept the unreadable settings file as %s", qUtf8Printable(aside));
@@ -292,13 +312,13 @@ bool UserDefaults::writeFile(const QJsonObject& values)
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDefaults, "Cannot write %s: %s; the change is kept in memory only",
-                  qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
+            qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
         return false;
     }
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcDefaults, "Cannot write %s: %s; the change is kept in memory only",
-                  qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
+            qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
         return false;
     }
     return true;
