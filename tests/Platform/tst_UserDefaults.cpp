@@ -5,14 +5,33 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class UserDefaultsTest : public QObject
 {
@@ -182,6 +201,24 @@ private Q_SLOTS:
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), content);
         QVERIFY(UserDefaults(path()).boolValue(QStringLiteral("ShowWeekNumbers")));
+    }
+
+    // Each bad file is kept under a name of its own; none replaces one kept before.
+    void everyCorruptFileIsKept()
+    {
+        const QList<QByteArray> contents = { "{first", "[\"second\"]", "third}" };
+        for (const QByteArray& content : contents) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("is not a settings file")));
+            const auto defaults = storeWith(content);
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("Kept the unreadable")));
+            defaults->setInteger(QStringLiteral("a"), 1);
+        }
+        QCOMPARE(contentsOf(path() + QStringLiteral(".corrupt")), contents.at(0));
+        QCOMPARE(contentsOf(path() + QStringLiteral(".corrupt.1")), contents.at(1));
+        QCOMPARE(contentsOf(path() + QStringLiteral(".corrupt.2")), contents.at(2));
+        QCOMPARE(UserDefaults(path()).integerValue(QStringLiteral("a")), 1);
     }
 
     void failedWriteKeepsMemoryValue()

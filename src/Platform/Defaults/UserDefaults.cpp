@@ -10,8 +10,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +64,38 @@ qint64 toInteger(double number)
     if (number <= -9.2e18)
         return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(number);
+}
+
+// Names tried, in order, for a settings file that is set aside.
+constexpr int kMaxAsideNames = 1000;
+
+// Moves path, whatever it is (a file, a link, a FIFO), to the first free name of
+// path.corrupt, path.corrupt.1, path.corrupt.2, ... and returns that name; empty when it
+// cannot. An earlier file set aside is never replaced.
+QString moveAside(const QString& path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int number = 0; number < kMaxAsideNames; ++number) {
+        QString aside = path + QStringLiteral(".corrupt");
+        if (number > 0)
+            aside += u'.' + QString::number(number);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
+            == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system without the no-replace rename: look first, then rename.
+        struct stat status;
+        if (::lstat(to.constData(), &status) == 0)
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return aside;
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -298,9 +335,8 @@ bool UserDefaults::writeFile(const QJsonObject& values)
         return false;
     }
     if (m_fileIsCorrupt) {
-        const QString aside = m_filePath + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        if (!QFile::rename(m_filePath, aside)) {
+        const QString aside = moveAside(m_filePath);
+        if (aside.isEmpty()) {
             qCWarning(lcDefaults,
                 "Cannot move the unreadable %s aside; the change is kept in memory only",
                 qUtf8Printable(m_filePath));
