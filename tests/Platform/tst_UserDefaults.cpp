@@ -25,10 +25,42 @@
 
 namespace {
 
+// While it lives, file operations of this thread run with the rights of an ordinary user:
+// root's rights pass over file modes, so a test of an unreadable file needs this.
+class OrdinaryFileUser
+{
+public:
+    OrdinaryFileUser()
+        : m_wasRoot(geteuid() == 0)
+    {
+        if (m_wasRoot) {
+            setfsgid(65534);
+            setfsuid(65534);
+        }
+    }
+    ~OrdinaryFileUser()
+    {
+        if (m_wasRoot) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+    }
+
+private:
+    bool m_wasRoot;
+};
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The inode of path itself (a link is not followed), or 0.
+ino_t inodeOf(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 } // namespace
@@ -203,6 +235,38 @@ private Q_SLOTS:
         QVERIFY(UserDefaults(path()).boolValue(QStringLiteral("ShowWeekNumbers")));
     }
 
+    // A file that cannot be opened is kept as well: the next write must not replace it.
+    void unopenableFileIsKeptAside()
+    {
+        const QByteArray content = "{\"MenuBarDateFormat\": \"EEE d\"}";
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY(QFile::setPermissions(path(), {}));
+        // The ordinary user may still work in the folders.
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir->path(), open));
+        QVERIFY(QFile::setPermissions(m_dir->path() + QStringLiteral("/mirelo"), open));
+        {
+            OrdinaryFileUser user;
+            if (QFile(path()).open(QIODevice::ReadOnly))
+                QSKIP("cannot take the rights of an ordinary user");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot read")));
+            UserDefaults defaults(path());
+            QVERIFY(!defaults.hasValue(QStringLiteral("MenuBarDateFormat")));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("Kept the unreadable")));
+            defaults.setBool(QStringLiteral("ShowWeekNumbers"), true);
+        }
+        const QString aside = path() + QStringLiteral(".corrupt");
+        QVERIFY(QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(contentsOf(aside), content);
+        QVERIFY(UserDefaults(path()).boolValue(QStringLiteral("ShowWeekNumbers")));
+    }
+
     // Each bad file is kept under a name of its own; none replaces one kept before.
     void everyCorruptFileIsKept()
     {
@@ -219,6 +283,72 @@ private Q_SLOTS:
         QCOMPARE(contentsOf(path() + QStringLiteral(".corrupt.1")), contents.at(1));
         QCOMPARE(contentsOf(path() + QStringLiteral(".corrupt.2")), contents.at(2));
         QCOMPARE(UserDefaults(path()).integerValue(QStringLiteral("a")), 1);
+    }
+
+    // Only a regular file of a sane size is read, and nothing in the file's place can stall
+    // the start: a device is not read, a FIFO not waited on.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("a file over 1 MB") << QStringLiteral("large");
+        QTest::newRow("a link to itself") << QStringLiteral("loop");
+    }
+
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        const QByteArray native = QFile::encodeName(path());
+        if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path()));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path()));
+        } else if (kind == u"large") {
+            const QByteArray json
+                = "{\"MenuBarDateFormat\": \"" + QByteArray(1024 * 1024, 'x') + "\"}";
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(json);
+        } else {
+            QVERIFY(QFile::link(path(), path()));
+        }
+        const ino_t original = inodeOf(path());
+
+        // Opened on a thread of its own, so that a store that blocks fails the test instead
+        // of stalling it.
+        std::unique_ptr<UserDefaults> defaults;
+        std::atomic<bool> opened = false;
+        QThread* const testThread = QThread::currentThread();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot read")));
+        std::thread opener([&] {
+            auto store = std::make_unique<UserDefaults>(path());
+            store->moveToThread(testThread);
+            defaults = std::move(store);
+            opened = true;
+        });
+        const auto join = qScopeGuard([&] {
+            if (!opened) {
+                // A writer that comes and goes lets a blocked open of the FIFO return.
+                const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            opener.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 5000);
+        QVERIFY(!defaults->hasValue(QStringLiteral("MenuBarDateFormat")));
+
+        // What stood there is set aside as it is, and the settings get a file of their own.
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("Kept the unreadable")));
+        defaults->setBool(QStringLiteral("ShowWeekNumbers"), true);
+        QCOMPARE(inodeOf(path() + QStringLiteral(".corrupt")), original);
+        QVERIFY(QFileInfo(path()).isFile() && !QFileInfo(path()).isSymLink());
+        QVERIFY(UserDefaults(path()).boolValue(QStringLiteral("ShowWeekNumbers")));
     }
 
     void failedWriteKeepsMemoryValue()

@@ -8,15 +8,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,8 +69,77 @@ qint64 toInteger(double number)
     return static_cast<qint64>(number);
 }
 
+// Far beyond any settings file of ours; a larger file is not read.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
 // Names tried, in order, for a settings file that is set aside.
 constexpr int kMaxAsideNames = 1000;
+
+struct FileContents
+{
+    bool exists = true;
+    QByteArray bytes;
+    QString problem; // why the file cannot be read; empty when it was read
+};
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads only a regular file (a symbolic link to one is followed) of at most kMaxFileSize
+// bytes. The file is opened without blocking, so that a FIFO or a device in its place cannot
+// stall the start, and is checked before anything is read from it.
+FileContents readSettingsFile(const QString& path)
+{
+    FileContents contents;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            contents.exists = false;
+        else
+            contents.problem = errnoText(errno);
+        return contents;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        contents.problem = errnoText(errno);
+        return contents;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        contents.problem = QStringLiteral("not a regular file");
+        return contents;
+    }
+    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileSize);
+    if (status.st_size > kMaxFileSize) {
+        contents.problem = tooLarge;
+        return contents;
+    }
+    // The size may change while we read, so the bound holds for what is read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            contents.problem = errnoText(errno);
+            return contents;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > kMaxFileSize) {
+            contents.problem = tooLarge;
+            return contents;
+        }
+        bytes.append(chunk, n);
+    }
+    contents.bytes = std::move(bytes);
+    return contents;
+}
 
 // Moves path, whatever it is (a file, a link, a FIFO), to the first free name of
 // path.corrupt, path.corrupt.1, path.corrupt.2, ... and returns that name; empty when it
@@ -149,15 +221,17 @@ void UserDefaults::load()
     QMutexLocker locker(&m_mutex);
     m_values = {};
     m_fileIsCorrupt = false;
-    QFile file(m_filePath);
-    if (!file.exists())
+    const FileContents contents = readSettingsFile(m_filePath);
+    if (!contents.exists)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDefaults, "Cannot read %s: %s", qUtf8Printable(m_filePath),
-            qUtf8Printable(file.errorString()));
+    if (!contents.problem.isEmpty()) {
+        // Keep what the user had: the file is moved aside before the next write.
+        qCWarning(lcDefaults, "Cannot read %s: %s; reading it as empty", qUtf8Printable(m_filePath),
+            qUtf8Printable(contents.problem));
+        m_fileIsCorrupt = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = contents.bytes;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
