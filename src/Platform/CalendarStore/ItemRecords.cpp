@@ -148,17 +148,18 @@ void appendEvents(
     const qint64 wallFrom = range.wallFrom;
     const qint64 wallTo = range.wallTo;
     if (!series.isRepeating()) {
-        QList<const ParsedEvent*> items;
-        if (series.master)
-            items << &*series.master;
-        else
-            for (const ParsedEvent& o : std::as_const(series.overrides))
-                items << &o;
-        for (const ParsedEvent* item : std::as_const(items)) {
-            const bool wall = isWallKind(item->start.kind);
+        // The event, or the overrides of a series whose master the file does not hold.
+        auto add = [&](const ParsedEvent& item) {
+            const bool wall = isWallKind(item.start.kind);
             if (overlaps(
-                    item->startKey(), item->endKey(), wall ? wallFrom : from, wall ? wallTo : to))
-                out << makeEvent(origin, series, *item, std::nullopt);
+                    item.startKey(), item.endKey(), wall ? wallFrom : from, wall ? wallTo : to))
+                out << makeEvent(origin, series, item, std::nullopt);
+        };
+        if (series.master) {
+            add(*series.master);
+        } else {
+            for (const ParsedEvent& o : std::as_const(series.overrides))
+                add(o);
         }
         return;
     }
