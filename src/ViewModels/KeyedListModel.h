@@ -30,7 +30,7 @@ public:
 protected:
     const Row* rowAt(const QModelIndex& index) const
     {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        if (!index.isValid() || index.model() != this || index.row() >= m_rows.size())
             return nullptr;
         return &m_rows.at(index.row());
     }

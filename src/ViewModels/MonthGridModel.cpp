@@ -44,7 +44,7 @@ int MonthGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant MonthGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.model() != this)
         return QVariant();
     const qsizetype at = qsizetype(index.row()) * daysPerWeek + index.column();
     if (role == WeekNumberRole)
