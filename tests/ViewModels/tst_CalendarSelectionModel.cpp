@@ -303,7 +303,11 @@ private Q_SLOTS:
 
         // A renamed calendar changes its row.
         StoreFixture::write(m_harness->storeRoot() + u"/d-zeta/c1/displayname"_s, "Zulu");
-        TaskRunner::run(model.load());
+        // The store sees the change once its folder watch reports it.
+        QVERIFY(TaskRunner::waitUntil([&] {
+            TaskRunner::run(model.load());
+            return describe(model).at(2) == u"Zeta: Zulu"_s;
+        }));
         QCOMPARE(spy.modelReset.count(), 0);
         QCOMPARE(spy.dataChanged.count(), 1);
         QCOMPARE(spy.dataChanged.first().at(0).value<QModelIndex>().data().toString(), u"Zulu"_s);
