@@ -1,5 +1,6 @@
 #include "Extensions/IcuDateFormat.h"
 #include "Models/CalendarEvent.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -70,6 +71,57 @@ private Q_SLOTS:
                     QFAIL(qPrintable(instant.toString(Qt::ISODate) + u" gave "_s + text));
             }
         }
+    }
+
+    void aTimeOfDayReadsAsTheGeneralFormatterWrites_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("from");
+        QTest::newRow("Rome, spring change") << QByteArray("Europe/Rome") << rome(2025, 3, 29);
+        QTest::newRow("Rome, autumn change") << QByteArray("Europe/Rome") << rome(2025, 10, 25);
+        QTest::newRow("Rome, 1890 local mean time")
+            << QByteArray("Europe/Rome") << rome(1890, 6, 1);
+        QTest::newRow("Kolkata, half an hour") << QByteArray("Asia/Kolkata") << rome(2025, 3, 1);
+        QTest::newRow("Lord Howe, half-hour summer time")
+            << QByteArray("Australia/Lord_Howe") << rome(2025, 4, 4);
+        QTest::newRow("St John's") << QByteArray("America/St_Johns") << rome(2025, 11, 1);
+        QTest::newRow("before 1970") << QByteArray("America/New_York") << rome(1965, 4, 24);
+    }
+
+    void aTimeOfDayReadsAsTheGeneralFormatterWrites()
+    {
+        // "HH:mm" and "h:mm a" keep one text per minute of the day; with the day of the month
+        // after them the general formatter writes the same times.
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, from);
+        const QTimeZone timeZone(zone);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        for (int step = 0; step < 2 * 24 * 60 / 7 + 20; ++step) {
+            const QDateTime instant = from.addSecs(qint64(step) * 7 * 60 + 13);
+            for (const QString& pattern : { u"HH:mm"_s, u"h:mm a"_s, u"'at' k.mm"_s }) {
+                const QString dated
+                    = IcuDateFormat::format(pattern + u" d"_s, instant, us, timeZone);
+                const QString expected = dated.left(dated.lastIndexOf(u' '));
+                const QString text = IcuDateFormat::format(pattern, instant, us, timeZone);
+                if (text != expected)
+                    QFAIL(qPrintable(instant.toString(Qt::ISODateWithMs) + u" "_s + pattern
+                        + u": "_s + text + u" instead of "_s + expected));
+            }
+        }
+    }
+
+    void secondsAndDatesAreNotTimesOfDay()
+    {
+        const QDateTime first(QDate(2025, 3, 7), QTime(9, 5, 10), kRome);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(IcuDateFormat::format(u"HH:mm:ss"_s, first, us, kRome), u"09:05:10"_s);
+        QCOMPARE(IcuDateFormat::format(u"HH:mm:ss"_s, first.addSecs(20), us, kRome), u"09:05:30"_s);
+        QCOMPARE(IcuDateFormat::format(u"d HH:mm"_s, first, us, kRome), u"7 09:05"_s);
+        QCOMPARE(IcuDateFormat::format(u"d HH:mm"_s, first.addDays(1), us, kRome), u"8 09:05"_s);
+        // Letters inside quotes are text.
+        QCOMPARE(IcuDateFormat::format(u"'day' HH:mm"_s, first, us, kRome), u"day 09:05"_s);
+        QCOMPARE(
+            IcuDateFormat::format(u"'day' HH:mm"_s, first.addDays(1), us, kRome), u"day 09:05"_s);
     }
 
     void theSystemZoneIsReadAtEachCall()
