@@ -4,9 +4,10 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QFuture>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -151,24 +152,29 @@ private Q_SLOTS:
         // Each thread has formatters of its own; the same zones and patterns on four threads at
         // once must give what one thread gives.
         const QList<QDateTime> all = instants(400);
-        const QList<QTimeZone> zones { kRome, kTokyo, kNewYork, kRome };
-        QList<QFuture<QStringList>> jobs;
-        for (const QTimeZone& zone : zones) {
-            jobs << QtConcurrent::run([all, zone] {
-                QStringList wrong;
+        const QList<QByteArray> zones { "Europe/Rome", "Asia/Tokyo", "America/New_York",
+            "Europe/Rome" };
+        QList<QStringList> texts(zones.size());
+        std::vector<std::thread> threads;
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            threads.emplace_back([&all, zone = zones.at(i), &out = texts[i]] {
+                const QTimeZone timeZone(zone);
                 for (int round = 0; round < 3; ++round) {
-                    for (const QDateTime& instant : all) {
-                        const QString text
-                            = IcuDateFormat::format(u"HH:mm"_s, instant, QLocale::c(), zone);
-                        if (text != clockIn(instant, zone))
-                            wrong << instant.toString(Qt::ISODate) + u" gave "_s + text;
-                    }
+                    for (const QDateTime& instant : all)
+                        out << IcuDateFormat::format(u"HH:mm"_s, instant, QLocale::c(), timeZone);
                 }
-                return wrong;
             });
         }
-        for (QFuture<QStringList>& job : jobs)
-            QCOMPARE(job.result(), QStringList());
+        for (std::thread& thread : threads)
+            thread.join();
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            QStringList expected;
+            for (int round = 0; round < 3; ++round) {
+                for (const QDateTime& instant : all)
+                    expected << clockIn(instant, QTimeZone(zones.at(i)));
+            }
+            QCOMPARE(texts.at(i), expected);
+        }
     }
 };
 
