@@ -1,19 +1,30 @@
 // Figures of the calendar store over a generated store of 10,000 events and 500 reminders:
 // cold open and first six-week query, warm query, two-year query, one file changed by another
-// program, peak memory, and khal over the same folders for reference.
+// program, peak memory, and khal over the same folders for reference. Then, for each hostile
+// item file of the tests, how long a store beside a good calendar takes to load it, how long a
+// query on another connection waits meanwhile, and how long an edit of it takes; each runs in a
+// child process, so that a crash is a figure too.
 #include "StoreGenerator.h"
+
+// The hostile files are the tests' own, made at run time.
+#include "../tests/support/HostileFiles.h"
 
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 
 #include <cstdio>
 #include <stdio.h>
@@ -37,11 +48,133 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+QList<HostileFiles::File> hostileFiles()
+{
+    QList<HostileFiles::File> files = HostileFiles::all();
+    // 100 copies of the rule that never matches, as the fault was measured (1,001 take minutes
+    // without the bound).
+    for (HostileFiles::File& file : files) {
+        if (file.name == QStringLiteral("impossible-rules.ics"))
+            file = HostileFiles::impossibleRules(100);
+    }
+    return files;
+}
+
+// One hostile file beside a good calendar: the load through one connection on a thread of its
+// own while the main thread queries through another, then an edit of the file's event.
+int runHostile(const QString& name)
+{
+    HostileFiles::File hostile;
+    for (const HostileFiles::File& file : hostileFiles()) {
+        if (file.name == name)
+            hostile = file;
+    }
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/calendars");
+    const QString folder = root + QStringLiteral("/A/cal");
+    QDir().mkpath(folder);
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    };
+    write(folder + QStringLiteral("/good.ics"),
+        HostileFiles::calendar(HostileFiles::event("good", QByteArray())));
+    write(folder + u'/' + hostile.name, hostile.bytes);
+
+    const QTimeZone rome("Europe/Rome");
+    const QDateTime from(QDate(2025, 3, 1), QTime(0, 0), rome);
+    const QDateTime to = from.addDays(42);
+    EKEventStore loader(root);
+    EKEventStore beside(root);
+    loader.requestFullAccessToEvents();
+    beside.requestFullAccessToEvents();
+    std::atomic<bool> loaded = false;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 loadNs = 0;
+    int shown = 0;
+    QFuture<void> load = QtConcurrent::run([&] {
+        for (const EKEventPtr& e :
+            loader.eventsMatchingPredicate(loader.predicateForEvents(from, to, std::nullopt)))
+            shown += e->title() == QString::fromLatin1(hostile.title) ? 1 : 0;
+        loadNs = timer.nsecsElapsed();
+        loaded = true;
+    });
+    // The load starts first; the queries beside it follow at once.
+    QThread::msleep(2);
+    qint64 longestNs = 0;
+    int queries = 0;
+    while (!loaded) {
+        QElapsedTimer one;
+        one.start();
+        beside.eventsMatchingPredicate(beside.predicateForEvents(from, to, std::nullopt));
+        longestNs = std::max(longestNs, one.nsecsElapsed());
+        ++queries;
+    }
+    load.waitForFinished();
+
+    QString edit = QStringLiteral("n/a (not shown)");
+    EKEventPtr event;
+    for (const EKEventPtr& e :
+        loader.eventsMatchingPredicate(loader.predicateForEvents(from, to, std::nullopt))) {
+        if (e->title() == QString::fromLatin1(hostile.title)) {
+            event = loader.eventWithIdentifier(*e->eventIdentifier());
+            break;
+        }
+    }
+    if (event) {
+        // The series moved two hours later, from its first occurrence.
+        event->setStartDate(event->startDate().addSecs(7200));
+        event->setEndDate(event->endDate().addSecs(7200));
+        timer.restart();
+        try {
+            loader.saveEvent(event, EKSpan::FutureEvents);
+            edit = QString::asprintf("%.1f ms", ms(timer.nsecsElapsed()));
+        } catch (const std::exception&) {
+            edit = QString::asprintf("refused after %.1f ms", ms(timer.nsecsElapsed()));
+        }
+    }
+    std::printf("hostile %s (%lld KB): load %.1f ms, %d occurrence(s) shown; query beside: "
+                "longest %.1f ms over %d; edit %s  goal: load < 100 ms, never held up\n",
+        qPrintable(name), qint64(hostile.bytes.size() / 1024), ms(loadNs), shown, ms(longestNs),
+        queries, qPrintable(edit));
+    return 0;
+}
+
+void hostileFigures(const QString& program)
+{
+    for (const HostileFiles::File& file : hostileFiles()) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, { QStringLiteral("--hostile"), file.name });
+        if (!child.waitForFinished(300000)) {
+            child.kill();
+            child.waitForFinished();
+            std::printf("hostile %s: no result after 300 s\n", qPrintable(file.name));
+            continue;
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        if (child.exitStatus() == QProcess::CrashExit)
+            std::printf("hostile %s: the store crashed\n", qPrintable(file.name));
+        else
+            std::printf("%s", out.constData());
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral(MIRELO_APP_ID ".*=false"));
+    if (argc == 3 && qstrcmp(argv[1], "--hostile") == 0)
+        return runHostile(QString::fromLocal8Bit(argv[2]));
+    if (qEnvironmentVariableIsSet("MIRELO_BENCH_ONLY_HOSTILE")) {
+        hostileFigures(QCoreApplication::applicationFilePath());
+        return 0;
+    }
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/calendars");
     QElapsedTimer timer;
@@ -134,6 +267,7 @@ int main(int argc, char** argv)
     const QString khal = qEnvironmentVariableIsSet("MIRELO_BENCH_NO_KHAL")
         ? QString()
         : QStandardPaths::findExecutable(QStringLiteral("khal"));
+    hostileFigures(QCoreApplication::applicationFilePath());
     if (khal.isEmpty()) {
         std::printf("khal: not installed\n");
         return 0;
