@@ -23,6 +23,10 @@ class EKReminder;
 namespace CalendarStore {
 
 constexpr qint64 kMaxFileSize = 10 * 1024 * 1024;
+// Components nested in one another (VCALENDAR, VEVENT, VALARM is three), and the length of one
+// content line with its folds undone.
+constexpr int kMaxNesting = 16;
+constexpr qint64 kMaxLineLength = 256 * 1024;
 // Occurrences one series may hold in its index, and give to one query.
 constexpr int kMaxOccurrencesPerSeries = 20000;
 constexpr int kMaxOccurrencesPerQuery = 2000;

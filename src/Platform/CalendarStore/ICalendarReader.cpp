@@ -241,7 +241,13 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
                 qUtf8Printable(pathForLog));
         Q_UNUSED(decoded);
     }
-    ComponentPtr root = parseDocument(bytes);
+    DocumentCheck check;
+    ComponentPtr root = parseDocument(bytes, &check);
+    if (check.isTooDeep()) {
+        qCWarning(lcCalendarStore, "Components nested %d deep (more than %d) in %s; skipped",
+            check.depth, kMaxNesting, qUtf8Printable(pathForLog));
+        return file;
+    }
     const QList<icalcomponent*> calendars = calendarsOf(root.get());
     if (calendars.isEmpty()) {
         qCWarning(

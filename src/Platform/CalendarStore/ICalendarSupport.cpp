@@ -4,7 +4,9 @@
 #include "Platform/Log/Logging.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace CalendarStore {
 
@@ -144,17 +146,26 @@ bool hasUid(icalcomponent* component, const QString& uid)
 
 int countErrors(icalcomponent* component, const QString& pathForLog, int logged)
 {
+    // A walk without recursion: the depth of a file is whatever its author made it.
     int count = 0;
-    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
-        if (logged + count < 3)
-            qCWarning(lcCalendarStore, "Malformed line in %s: %s", qUtf8Printable(pathForLog),
-                icalproperty_get_xlicerror(p));
-        ++count;
+    std::vector<icalcomponent*> pending { component };
+    while (!pending.empty()) {
+        icalcomponent* c = pending.back();
+        pending.pop_back();
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+            if (logged + count < 3)
+                qCWarning(lcCalendarStore, "Malformed line in %s: %s", qUtf8Printable(pathForLog),
+                    icalproperty_get_xlicerror(p));
+            ++count;
+        }
+        const std::size_t first = pending.size();
+        for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+            pending.push_back(child);
+        // Children in file order, so that the first lines logged are the first in the file.
+        std::reverse(pending.begin() + qsizetype(first), pending.end());
     }
-    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
-         child; child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        count += countErrors(child, pathForLog, logged + count);
     return count;
 }
 
@@ -174,10 +185,93 @@ QList<icalcomponent*> calendarsOf(icalcomponent* root)
     return out;
 }
 
-ComponentPtr parseDocument(const QByteArray& bytes)
+bool DocumentCheck::isTooDeep() const
+{
+    return depth > kMaxNesting;
+}
+
+namespace {
+
+bool startsWithName(const char* line, qsizetype length, const char* name)
+{
+    const qsizetype n = qsizetype(qstrlen(name));
+    return length >= n && qstrnicmp(line, name, n) == 0;
+}
+
+// One pass over the content lines, as libical will read them: a line break followed by a
+// space or a tab is a fold. Gives the ranges of the lines that are too long.
+QList<std::pair<qsizetype, qsizetype>> scanLines(const QByteArray& bytes, DocumentCheck& check)
+{
+    QList<std::pair<qsizetype, qsizetype>> tooLong;
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    int depth = 0;
+    qsizetype pos = 0;
+    while (pos < size) {
+        const qsizetype start = pos;
+        qint64 length = 0;
+        // The first characters of the line with its folds undone: enough for "BEGIN:".
+        char head[8];
+        qsizetype headLength = 0;
+        bool first = true;
+        for (;;) {
+            const char* end = static_cast<const char*>(std::memchr(data + pos, '\n', size - pos));
+            const qsizetype eol = end ? end - data : size;
+            qsizetype from = first ? pos : pos + 1;
+            qsizetype to = eol;
+            if (to > from && data[to - 1] == '\r')
+                --to;
+            length += to - from;
+            for (qsizetype i = from; i < to && headLength < qsizetype(sizeof head); ++i)
+                head[headLength++] = data[i];
+            pos = eol + 1;
+            first = false;
+            if (pos >= size || (data[pos] != ' ' && data[pos] != '\t'))
+                break;
+        }
+        if (length > kMaxLineLength) {
+            tooLong.append({ start, std::min(pos, size) });
+            continue;
+        }
+        if (startsWithName(head, headLength, "BEGIN:"))
+            check.depth = std::max(check.depth, ++depth);
+        else if (startsWithName(head, headLength, "END:"))
+            depth = std::max(0, depth - 1);
+    }
+    check.longLines = int(tooLong.size());
+    return tooLong;
+}
+
+} // namespace
+
+ComponentPtr parseDocument(const QByteArray& bytes, DocumentCheck* checkOut)
 {
     prepareLibical();
-    return ComponentPtr(icalparser_parse_string(bytes.constData()));
+    DocumentCheck check;
+    const auto tooLong = scanLines(bytes, check);
+    if (checkOut)
+        *checkOut = check;
+    if (check.isTooDeep())
+        return nullptr;
+    if (tooLong.isEmpty())
+        return ComponentPtr(icalparser_parse_string(bytes.constData()));
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    qsizetype from = 0;
+    for (const auto& [start, end] : tooLong) {
+        kept.append(bytes.constData() + from, start - from);
+        from = end;
+    }
+    kept.append(bytes.constData() + from, bytes.size() - from);
+    ComponentPtr root(icalparser_parse_string(kept.constData()));
+    if (root) {
+        for (const auto& [start, end] : tooLong) {
+            const QByteArray message = "a content line of " + QByteArray::number(end - start)
+                + " bytes, longer than " + QByteArray::number(kMaxLineLength) + ", was left out";
+            icalcomponent_add_property(root.get(), icalproperty_new_xlicerror(message.constData()));
+        }
+    }
+    return root;
 }
 
 QByteArray serialise(icalcomponent* calendar)

@@ -56,7 +56,20 @@ bool hasUid(icalcomponent* component, const QString& uid);
 int countErrors(icalcomponent* component, const QString& pathForLog, int logged);
 // The VCALENDAR components of a parse result (libical wraps several in an XROOT).
 QList<icalcomponent*> calendarsOf(icalcomponent* root);
-ComponentPtr parseDocument(const QByteArray& bytes);
+
+// What a look at the content lines found before libical saw them.
+struct DocumentCheck
+{
+    int depth = 0; // how deep components nest
+    int longLines = 0; // content lines over kMaxLineLength, left out
+    bool isTooDeep() const;
+};
+
+// Parses a document; null when its components nest deeper than kMaxNesting (libical frees and
+// walks them by recursion, and a deep file would overflow the stack). Content lines longer than
+// kMaxLineLength never reach libical (it reads a long line in quadratic time): each stands in
+// the result as an X-LIC-ERROR property, so that the file is read but never rewritten.
+ComponentPtr parseDocument(const QByteArray& bytes, DocumentCheck* check = nullptr);
 QByteArray serialise(icalcomponent* calendar);
 
 } // namespace CalendarStore

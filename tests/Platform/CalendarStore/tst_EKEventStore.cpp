@@ -1,5 +1,7 @@
 // The store over a tree of item files: access, the first start, queries of events, calendars
 // and reminders, and files it cannot or will not read.
+#include "HostileFiles.h"
+#include "LogCapture.h"
 #include "StoreFixture.h"
 #include "StoreQueries.h"
 
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +47,8 @@ private Q_SLOTS:
 
     void badInput();
     void largeFileIsSkipped();
+    void hostileFiles_data();
+    void hostileFiles();
 };
 
 void EKEventStoreTest::firstStartCreatesLocal()
@@ -439,6 +444,55 @@ void EKEventStoreTest::largeFileIsSkipped()
     QVERIFY(!byTitle(events, u"huge"_s));
     QVERIFY(byTitle(events, u"UTC lunch"_s));
     QCOMPARE(fixture.snapshot().value(u"/Work/calendar/huge.ics"_s), hash);
+}
+
+void EKEventStoreTest::hostileFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    // How many of the file's events the query from 1 to 20 March shows, and what the log says.
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("hasNotes");
+    // 75,000 nested components: the file is skipped whole.
+    QTest::newRow("deep nesting") << u"deep-nesting.ics"_s << 0 << u"nested 75001 deep"_s << false;
+    // A 4 MB line: the event is read without it.
+    QTest::newRow("long line") << u"long-line.ics"_s << 1 << u"was left out"_s << false;
+}
+
+void EKEventStoreTest::hostileFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, shown);
+    QFETCH(QString, logged);
+    QFETCH(bool, hasNotes);
+    HostileFiles::File hostile;
+    for (const HostileFiles::File& file : HostileFiles::all()) {
+        if (file.name == name)
+            hostile = file;
+    }
+    QVERIFY(!hostile.bytes.isEmpty());
+    StoreFixture fixture(u"bad"_s);
+    const QString path = fixture.root() + u"/Acc/cal/"_s + name;
+    StoreFixture::write(path, hostile.bytes);
+    const auto before = fixture.snapshot();
+    LogCapture log(MIRELO_APP_ID ".CalendarStore");
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QFuture<QList<EKEventPtr>> loading
+        = QtConcurrent::run([&] { return query(store, rome(2025, 3, 1), rome(2025, 3, 20)); });
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
+    const QList<EKEventPtr> events = loading.result();
+    int count = 0;
+    for (const EKEventPtr& e : events) {
+        if (e->title() == QString::fromLatin1(hostile.title)) {
+            ++count;
+            QCOMPARE(e->notes().has_value(), hasNotes);
+        }
+    }
+    QCOMPARE(count, shown);
+    QVERIFY(byTitle(events, u"good"_s)); // the rest of the calendar is read
+    QVERIFY2(log.messages().join(u'\n').contains(logged), qPrintable(log.messages().join(u'\n')));
+    QCOMPARE(fixture.snapshot(), before);
 }
 
 MIRELO_TEST_MAIN(EKEventStoreTest)
