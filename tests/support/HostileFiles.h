@@ -32,8 +32,9 @@ inline QByteArray event(const QByteArray& uid, const QByteArray& extra)
         + uid + "\r\n" + extra + "END:VEVENT\r\n";
 }
 
-// 75,000 components nested in one another after a good event (1.5 MB).
-inline File deepNesting(int depth = 75000)
+// 52,000 components nested in one another after a good event (1 MB, as large as the store
+// reads).
+inline File deepNesting(int depth = 52000)
 {
     QByteArray body = event("deep", QByteArray());
     body.reserve(depth * 22 + 200);
@@ -63,16 +64,16 @@ inline File manyRules(int count = 1001)
     return { QStringLiteral("many-rules.ics"), calendar(event("manyrules", rules)), "manyrules" };
 }
 
-// One unfolded content line of bytes characters in the event's notes.
-inline File longLine(int bytes = 4 * 1024 * 1024)
+// One unfolded content line of bytes characters in the event's notes (1 MB).
+inline File longLine(int bytes = 1000 * 1000)
 {
     const QByteArray line = "DESCRIPTION:" + QByteArray(bytes, 'a') + "\r\n";
     return { QStringLiteral("long-line.ics"), calendar(event("longline", line)), "longline" };
 }
 
 // A daily series with count EXDATE lines (one a day from its second day on) or RDATE lines
-// (extra occurrences at the minutes of the nights from its first day on): 50,000 make 1.5 MB.
-inline File manyDates(const QByteArray& kind = "EXDATE", int count = 50000)
+// (extra occurrences at the minutes of the nights from its first day on): 40,000 make 1 MB.
+inline File manyDates(const QByteArray& kind = "EXDATE", int count = 40000)
 {
     QByteArray lines = "RRULE:FREQ=DAILY\r\n";
     lines.reserve(count * 30 + 64);

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <vector>
 
 namespace CalendarStore {
 
@@ -16,6 +17,45 @@ void removeProperties(icalcomponent* component, icalproperty_kind kind)
         icalcomponent_remove_property(component, p);
         icalproperty_free(p);
     }
+}
+
+icalcomponent* copyComponent(
+    icalcomponent* component, const PropertyEdit& edit, const QList<icalproperty*>& added)
+{
+    // The writers copy events only; libical gives no name of an X- component to copy.
+    icalcomponent* copy = icalcomponent_new(icalcomponent_isa(component));
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        icalproperty* result = edit(p);
+        if (result)
+            icalcomponent_add_property(copy, result == p ? icalproperty_new_clone(p) : result);
+    }
+    for (icalproperty* p : added)
+        icalcomponent_add_property(copy, p);
+    for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+         child; child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        icalcomponent_add_component(copy, icalcomponent_new_clone(child));
+    return copy;
+}
+
+icalcomponent* rewriteComponent(
+    icalcomponent* component, const PropertyEdit& edit, const QList<icalproperty*>& added)
+{
+    icalcomponent* copy = copyComponent(component, edit, added);
+    if (icalcomponent* parent = icalcomponent_get_parent(component)) {
+        // Removing the first child is cheap (unlike a property): take them all out, and put
+        // them back in order with the copy in the component's place.
+        std::vector<icalcomponent*> children;
+        while (
+            icalcomponent* child = icalcomponent_get_first_component(parent, ICAL_ANY_COMPONENT)) {
+            icalcomponent_remove_component(parent, child);
+            children.push_back(child);
+        }
+        for (icalcomponent* child : children)
+            icalcomponent_add_component(parent, child == component ? copy : child);
+    }
+    icalcomponent_free(component);
+    return copy;
 }
 
 void setText(icalcomponent* component, icalproperty_kind kind, const std::optional<QString>& value)
@@ -100,6 +140,30 @@ ItemTime timeIn(const QDateTime& instant, const ItemTime& pattern)
     t.date = local.date();
     t.time = QTime(local.time().hour(), local.time().minute(), local.time().second());
     return t;
+}
+
+ItemTime shiftedBy(const ItemTime& t, qint64 seconds)
+{
+    if (t.isDate() || seconds == 0)
+        return t;
+    ItemTime out = t;
+    switch (t.kind) {
+    case TimeKind::Utc: {
+        const qint64 total = qint64(t.time.msecsSinceStartOfDay() / 1000) + seconds;
+        const qint64 days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+        out.date = t.date.addDays(days);
+        out.time = QTime::fromMSecsSinceStartOfDay(int(total - days * 86400) * 1000);
+        return out;
+    }
+    case TimeKind::Zoned: {
+        const QDateTime moved = QDateTime(t.date, t.time, t.zone).addSecs(seconds);
+        out.date = moved.date();
+        out.time = moved.time();
+        return out;
+    }
+    default:
+        return timeIn(t.toDateTime().addSecs(seconds), t);
+    }
 }
 
 ItemTime dateOf(const QDate& date)

@@ -131,13 +131,43 @@ void checkDates(const EKEvent& event)
         throw WriteRefused { "store.error.endBeforeStart" };
 }
 
-// Ends the master's rules before the occurrence at key (UNTIL; a COUNT becomes an UNTIL).
-void endSeriesBefore(icalcomponent* master, const ItemTime& seriesStart, qint64 key)
+// The time of an exception or extra date.
+icaltimetype dateValue(icalproperty* p)
 {
-    QList<icalproperty*> rules;
-    for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY))
-        rules << p;
+    return icalproperty_isa(p) == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
+                                                       : icalproperty_get_rdate(p).time;
+}
+
+bool isDateList(icalproperty* p)
+{
+    const icalproperty_kind kind = icalproperty_isa(p);
+    return kind == ICAL_EXDATE_PROPERTY || kind == ICAL_RDATE_PROPERTY;
+}
+
+// Moves a rule's UNTIL with its series: by seconds for a time, by days for a date.
+void shiftUntil(icalrecurrencetype& rule, qint64 seconds, qint64 days)
+{
+    if (icaltime_is_null_time(rule.until))
+        return;
+    ItemTime until = itemTime(rule.until, nullptr, QString());
+    if (!until.isValid())
+        return;
+    if (until.isDate()) {
+        until.date = until.date.addDays(days);
+    } else {
+        // A UTC instant, or a wall time (read as if it were UTC: no zone's changes apply).
+        const QDateTime moved
+            = QDateTime(until.date, until.time, QTimeZone::utc()).addSecs(seconds);
+        until.date = moved.date();
+        until.time = moved.time();
+    }
+    rule.until = icalTime(until);
+}
+
+// Ends the master's rules before the occurrence at key (UNTIL; a COUNT becomes an UNTIL); the
+// exceptions and extra dates of the later part go with it. The master is rewritten in one pass.
+void endSeriesBefore(icalcomponent*& master, const ItemTime& seriesStart, qint64 key)
+{
     ItemTime until;
     if (seriesStart.kind == TimeKind::Date) {
         until = dateOf(timeOfKey(key, seriesStart).date.addDays(-1));
@@ -150,27 +180,18 @@ void endSeriesBefore(icalcomponent* master, const ItemTime& seriesStart, qint64 
         until.date = instant.date();
         until.time = instant.time();
     }
-    for (icalproperty* p : rules) {
-        icalrecurrencetype rule = icalproperty_get_rrule(p);
-        rule.count = 0;
-        rule.until = icalTime(until);
-        icalproperty_set_rrule(p, rule);
-    }
-    // Dates of the later part go with it.
-    for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
-        QList<icalproperty*> later;
-        for (icalproperty* p = icalcomponent_get_first_property(master, kind); p;
-             p = icalcomponent_get_next_property(master, kind)) {
-            const icaltimetype t = kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
-                                                                : icalproperty_get_rdate(p).time;
-            if (keyOf(itemTime(t, p, QString())) >= key)
-                later << p;
+    master = rewriteComponent(master, [&](icalproperty* p) -> icalproperty* {
+        if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
+            icalrecurrencetype rule = icalproperty_get_rrule(p);
+            rule.count = 0;
+            rule.until = icalTime(until);
+            icalproperty_set_rrule(p, rule);
+            return p;
         }
-        for (icalproperty* p : later) {
-            icalcomponent_remove_property(master, p);
-            icalproperty_free(p);
-        }
-    }
+        if (isDateList(p) && keyOf(itemTime(dateValue(p), p, QString())) >= key)
+            return nullptr;
+        return p;
+    });
 }
 
 // Occurrences of the series before key, for shortening a COUNT of the future part.
@@ -221,10 +242,18 @@ QList<FileChange> saveOneOccurrence(
     if (!target) {
         if (!item.master)
             throw WriteRefused { "store.error.notFound" };
-        target = icalcomponent_new_clone(item.master);
-        for (icalproperty_kind kind : { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY,
-                 ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
-            removeProperties(target, kind);
+        // The master without what makes it repeat, in one pass: it may have thousands of dates.
+        target = copyComponent(item.master, [](icalproperty* p) -> icalproperty* {
+            switch (icalproperty_isa(p)) {
+            case ICAL_RRULE_PROPERTY:
+            case ICAL_RDATE_PROPERTY:
+            case ICAL_EXDATE_PROPERTY:
+            case ICAL_EXRULE_PROPERTY:
+                return nullptr;
+            default:
+                return p;
+            }
+        });
         setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data.occurrence);
         icalcomponent_add_component(item.calendar, target);
     }
@@ -233,9 +262,10 @@ QList<FileChange> saveOneOccurrence(
 }
 
 // The rules of the future part of a split: an unchanged COUNT loses the occurrences that stay
-// with the earlier part.
-QList<EKRecurrenceRule> rulesFrom(
-    const EKEvent& event, const EKItemStoreData& data, qint64 key, bool rulesChanged)
+// with the earlier part, an unchanged UNTIL moves with the occurrence (by shift seconds, or
+// days for an all-day series).
+QList<EKRecurrenceRule> rulesFrom(const EKEvent& event, const EKItemStoreData& data, qint64 key,
+    bool rulesChanged, qint64 shift, qint64 days)
 {
     QList<EKRecurrenceRule> rules = event.recurrenceRules();
     if (rulesChanged)
@@ -243,39 +273,33 @@ QList<EKRecurrenceRule> rulesFrom(
     for (EKRecurrenceRule& rule : rules) {
         const QString value = rule.iCalendarValue();
         icalrecurrencetype parsed = icalrecurrencetype_from_string(utf8(value).constData());
-        if (parsed.count > 0) {
+        const bool counted = parsed.count > 0;
+        const bool ends = !icaltime_is_null_time(parsed.until);
+        if (!counted && !ends)
+            continue;
+        if (counted)
             parsed.count = std::max(1, parsed.count - occurrencesBefore(data, value, key));
-            std::unique_ptr<char, BufferDeleter> text(icalrecurrencetype_as_string_r(&parsed));
-            rule.setICalendarValue(QString::fromUtf8(text.get()));
-        }
+        shiftUntil(parsed, shift, days);
+        std::unique_ptr<char, BufferDeleter> text(icalrecurrencetype_as_string_r(&parsed));
+        rule.setICalendarValue(QString::fromUtf8(text.get()));
     }
     return rules;
 }
 
 // The exceptions and extra dates of the future part: those before key go (all of them when it
 // repeats no more), the later exceptions move by shift seconds with the occurrence.
-void keepDatesFrom(icalcomponent* master, qint64 key, qint64 shift, bool repeats)
+void keepDatesFrom(icalcomponent*& master, qint64 key, qint64 shift, bool repeats)
 {
-    for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
-        QList<icalproperty*> earlier;
-        for (icalproperty* p = icalcomponent_get_first_property(master, kind); p;
-             p = icalcomponent_get_next_property(master, kind)) {
-            const icaltimetype t = kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
-                                                                : icalproperty_get_rdate(p).time;
-            const ItemTime read = itemTime(t, p, QString());
-            if (keyOf(read) < key || !repeats) {
-                earlier << p;
-            } else if (shift != 0 && !read.isDate()) {
-                const ItemTime moved = timeIn(read.toDateTime().addSecs(shift), read);
-                if (kind == ICAL_EXDATE_PROPERTY)
-                    icalproperty_set_exdate(p, icalTime(moved));
-            }
-        }
-        for (icalproperty* p : earlier) {
-            icalcomponent_remove_property(master, p);
-            icalproperty_free(p);
-        }
-    }
+    master = rewriteComponent(master, [&](icalproperty* p) -> icalproperty* {
+        if (!isDateList(p))
+            return p;
+        const ItemTime read = itemTime(dateValue(p), p, QString());
+        if (keyOf(read) < key || !repeats)
+            return nullptr;
+        if (shift != 0 && !read.isDate() && icalproperty_isa(p) == ICAL_EXDATE_PROPERTY)
+            icalproperty_set_exdate(p, icalTime(shiftedBy(read, shift)));
+        return p;
+    });
 }
 
 // This and the later occurrences of a series that began earlier: a new series from this
@@ -296,8 +320,9 @@ QList<FileChange> splitSeries(OpenItem& open, const EKEvent& event, const WriteC
     icalcomponent_add_component(future.get(), master);
     applyFields(future.get(), master, event, &data, true, data.seriesStart, context);
     const qint64 shift = event.startDate().toSecsSinceEpoch() - data.readStart.toSecsSinceEpoch();
+    const qint64 days = data.readStart.date().daysTo(event.startDate().date());
     const bool rulesChanged = !sameRules(event.recurrenceRules(), data.readRules);
-    const QList<EKRecurrenceRule> rules = rulesFrom(event, data, key, rulesChanged);
+    const QList<EKRecurrenceRule> rules = rulesFrom(event, data, key, rulesChanged, shift, days);
     setRules(master, rules);
     keepDatesFrom(master, key, shift, !rules.isEmpty());
     for (icalcomponent* o : std::as_const(item.overrides)) {
@@ -315,7 +340,7 @@ QList<FileChange> splitSeries(OpenItem& open, const EKEvent& event, const WriteC
             icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
             const ItemTime read = itemTime(icalproperty_get_recurrenceid(rid), rid, QString());
             setTime(future.get(), o, ICAL_RECURRENCEID_PROPERTY,
-                read.isDate() ? read : timeIn(read.toDateTime().addSecs(shift), read));
+                read.isDate() ? read : shiftedBy(read, shift));
         }
         icalcomponent_add_component(future.get(), o);
     }
@@ -352,30 +377,40 @@ void moveSeries(OpenItem& open, const EKEvent& event, const WriteContext& contex
             t.date = t.date.addDays(days);
             return t;
         }
-        return timeIn(read.toDateTime().addSecs(shift), read);
+        return shiftedBy(read, shift);
     };
-    for (icalproperty_kind kind : { ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY }) {
-        QList<ItemTime> times;
-        for (icalproperty* p = icalcomponent_get_first_property(item.master, kind); p;
-             p = icalcomponent_get_next_property(item.master, kind)) {
-            const icaltimetype t = kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p)
-                                                                : icalproperty_get_rdate(p).time;
-            times << move(itemTime(t, p, QString()));
-        }
-        removeProperties(item.master, kind);
-        for (const ItemTime& t : std::as_const(times)) {
-            icalproperty* p = nullptr;
-            if (kind == ICAL_EXDATE_PROPERTY) {
-                p = icalproperty_new_exdate(icalTime(t));
-            } else {
-                icaldatetimeperiodtype value;
-                value.time = icalTime(t);
-                value.period = icalperiodtype_null_period();
-                p = icalproperty_new_rdate(value);
-            }
-            icalcomponent_add_property(item.master, withZone(p, t));
+    // The dates move and go after the master's other properties, exceptions first; the ends of
+    // its rules move too. One pass to read, one to write: the master may have thousands.
+    QList<icalproperty*> moved;
+    QList<icalproperty*> extra;
+    for (icalproperty* p = icalcomponent_get_first_property(item.master, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(item.master, ICAL_ANY_PROPERTY)) {
+        if (!isDateList(p))
+            continue;
+        const ItemTime t = move(itemTime(dateValue(p), p, QString()));
+        if (icalproperty_isa(p) == ICAL_EXDATE_PROPERTY) {
+            moved << withZone(icalproperty_new_exdate(icalTime(t)), t);
+        } else {
+            icaldatetimeperiodtype value;
+            value.time = icalTime(t);
+            value.period = icalperiodtype_null_period();
+            extra << withZone(icalproperty_new_rdate(value), t);
         }
     }
+    moved << extra;
+    item.master = rewriteComponent(
+        item.master,
+        [&](icalproperty* p) -> icalproperty* {
+            if (isDateList(p))
+                return nullptr;
+            if (icalproperty_isa(p) == ICAL_RRULE_PROPERTY) {
+                icalrecurrencetype rule = icalproperty_get_rrule(p);
+                shiftUntil(rule, shift, days);
+                icalproperty_set_rrule(p, rule);
+            }
+            return p;
+        },
+        moved);
     for (icalcomponent* o : std::as_const(item.overrides)) {
         icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
         setTime(item.calendar, o, ICAL_RECURRENCEID_PROPERTY,
@@ -399,9 +434,9 @@ QList<FileChange> saveWholeEvent(OpenItem& open, const EKEvent& event, const Wri
     if (rulesChanged || (!data.isRepeating && event.hasRecurrenceRules())) {
         setRules(item.master, event.recurrenceRules());
         if (event.recurrenceRules().isEmpty()) {
-            for (icalproperty_kind kind :
-                { ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY })
-                removeProperties(item.master, kind);
+            item.master = rewriteComponent(item.master, [](icalproperty* p) -> icalproperty* {
+                return isDateList(p) || icalproperty_isa(p) == ICAL_EXRULE_PROPERTY ? nullptr : p;
+            });
             for (icalcomponent* o : std::as_const(item.overrides))
                 dropComponent(item.calendar, o);
         }

@@ -22,7 +22,9 @@ class EKReminder;
 // only appears behind ICalendarSupport_p.h.
 namespace CalendarStore {
 
-constexpr qint64 kMaxFileSize = 10 * 1024 * 1024;
+// Files over this are skipped: an item of one event is a few kilobytes, and a megabyte of
+// dense lines (thousands of exceptions) takes libical and the reader about 100 ms.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
 // Components nested in one another (VCALENDAR, VEVENT, VALARM is three), and the length of one
 // content line with its folds undone.
 constexpr int kMaxNesting = 16;

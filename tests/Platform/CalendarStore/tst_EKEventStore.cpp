@@ -453,9 +453,9 @@ void EKEventStoreTest::hostileFiles_data()
     QTest::addColumn<int>("shown");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<bool>("hasNotes");
-    // 75,000 nested components: the file is skipped whole.
-    QTest::newRow("deep nesting") << u"deep-nesting.ics"_s << 0 << u"nested 75001 deep"_s << false;
-    // A 4 MB line: the event is read without it.
+    // 52,000 nested components: the file is skipped whole.
+    QTest::newRow("deep nesting") << u"deep-nesting.ics"_s << 0 << u"nested 52001 deep"_s << false;
+    // A line of 1 MB: the event is read without it.
     QTest::newRow("long line") << u"long-line.ics"_s << 1 << u"was left out"_s << false;
 }
 

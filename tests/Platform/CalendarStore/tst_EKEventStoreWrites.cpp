@@ -1,6 +1,7 @@
 // Saves and removals through the store: new events, edits, occurrences and spans, reminders,
 // moves between calendars, and the writes it refuses. Where a golden file shows the same case,
 // the file written is held against it whole.
+#include "HostileFiles.h"
 #include "StoreFixture.h"
 #include "StoreQueries.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void removeOccurrences();
     void reminderToggleAndRemove();
     void moveToAnotherCalendar();
+    void manyDatesEdited_data();
+    void manyDatesEdited();
 };
 
 void EKEventStoreWritesTest::newEventRoundTrip()
@@ -369,6 +373,52 @@ void EKEventStoreWritesTest::moveToAnotherCalendar()
         rome(2025, 3, 12), rome(2025, 3, 13), QList<EKCalendarPtr> { mixed }));
     QVERIFY(byTitle(inMixed, u"UTC lunch"_s));
     QCOMPARE(lunch->calendar()->calendarIdentifier(), mixed->calendarIdentifier());
+}
+
+void EKEventStoreWritesTest::manyDatesEdited_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("span");
+    // The series moved two hours later from its first occurrence: every date moves with it.
+    QTest::newRow("exceptions, series moved") << QByteArray("EXDATE") << int(EKSpan::FutureEvents);
+}
+
+// 40,000 exceptions or extra dates (a file as large as the store reads): an edit takes one pass
+// over them.
+void EKEventStoreWritesTest::manyDatesEdited()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(int, span);
+    const HostileFiles::File hostile = HostileFiles::manyDates(kind);
+    StoreFixture fixture;
+    const QString folder = fixture.addCollection(u"A"_s, u"c"_s, u"C"_s, u"#336699"_s, u"VEVENT"_s);
+    const QString path = folder + u'/' + hostile.name;
+    StoreFixture::write(path, hostile.bytes);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const EKEventPtr first = byTitle(
+        query(store, rome(2025, 3, 10), rome(2025, 3, 11)), QString::fromLatin1(hostile.title));
+    QVERIFY(first);
+    const EKEventPtr event = store.eventWithIdentifier(*first->eventIdentifier());
+    if (span == int(EKSpan::FutureEvents)) {
+        event->setStartDate(event->startDate().addSecs(7200));
+        event->setEndDate(event->endDate().addSecs(7200));
+    } else {
+        event->setTitle(u"Only the first"_s);
+    }
+    QFuture<void> saving = QtConcurrent::run([&] { store.saveEvent(event, EKSpan(span)); });
+    QTRY_VERIFY_WITH_TIMEOUT(saving.isFinished(), 5000);
+    saving.waitForFinished(); // rethrows a failure
+    const QByteArray written = StoreFixture::read(path);
+    QCOMPARE(written.count("\r\n" + kind + ':'), 40000);
+    if (span == int(EKSpan::FutureEvents)) {
+        const QByteArray firstDate
+            = kind == "EXDATE" ? "EXDATE:20250311T110000Z" : "RDATE:20250310T020000Z";
+        QVERIFY(written.contains(firstDate));
+    } else {
+        QVERIFY(written.contains("RECURRENCE-ID:20250310T090000Z"));
+        QVERIFY(written.contains("SUMMARY:Only the first"));
+    }
 }
 
 MIRELO_TEST_MAIN(EKEventStoreWritesTest)

@@ -4,11 +4,13 @@
 // clock and fixed UIDs; the outputs are <input>.<operation>.expected.ics, in the order in
 // which the writer gives them.
 #include "GoldenFile.h"
+#include "HostileFiles.h"
 #include "ParsedItem.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 using CalendarStore::FileChange;
@@ -115,6 +117,10 @@ private Q_SLOTS:
     void reminders_data();
     void reminders();
     void newReminder();
+    void movedSeriesKeepsItsEnd_data();
+    void movedSeriesKeepsItsEnd();
+    void manyDatesInOnePass_data();
+    void manyDatesInOnePass();
     void sameInputsSameBytes();
     void malformedFileIsNotRewritten();
 };
@@ -176,6 +182,24 @@ void ICalendarWritingTest::events_data()
         QTest::newRow("future events from the first: repeating no more")
             << u"weekly"_s << rome(2025, 3, 3, 10) << save << future << e
             << QStringList { u"weekly.rule-removed.expected.ics"_s };
+    }
+    // A daily series to 20 March (11 occurrences) moved two hours later: its UNTIL moves with it.
+    {
+        Edit e;
+        e.start = rome(2025, 3, 10, 11);
+        e.end = rome(2025, 3, 10, 11, 30);
+        QTest::newRow("future events from the first: a series with an end moved")
+            << u"daily-until"_s << rome(2025, 3, 10, 9) << save << future << e
+            << QStringList { u"daily-until.series-moved.expected.ics"_s };
+    }
+    {
+        Edit e;
+        e.start = rome(2025, 3, 15, 11);
+        e.end = rome(2025, 3, 15, 11, 30);
+        QTest::newRow("future events: a series with an end split and moved")
+            << u"daily-until"_s << rome(2025, 3, 15, 9) << save << future << e
+            << QStringList { u"daily-until.future-events.new.expected.ics"_s,
+                   u"daily-until.future-events.expected.ics"_s };
     }
     QTest::newRow("remove this event")
         << u"weekly"_s << rome(2025, 3, 10, 10) << remove << thisEvent << Edit()
@@ -462,6 +486,86 @@ void ICalendarWritingTest::newReminder()
     QCOMPARE_GOLDEN(
         CalendarStore::saveReminderContents(QByteArray(), reminder, nullptr, fixedContext()),
         u"ical/new-todo.expected.ics"_s);
+}
+
+void ICalendarWritingTest::movedSeriesKeepsItsEnd_data()
+{
+    QTest::addColumn<QDateTime>("at");
+    QTest::newRow("whole series") << rome(2025, 3, 10, 9);
+    QTest::newRow("future events") << rome(2025, 3, 15, 9);
+}
+
+// However much of it moves, a series that ends on a day keeps its last occurrence.
+void ICalendarWritingTest::movedSeriesKeepsItsEnd()
+{
+    QFETCH(QDateTime, at);
+    const QByteArray bytes = GoldenFile::read(u"ical/daily-until.in.ics"_s);
+    auto occurrences = [](const QByteArray& file) {
+        QStringList starts;
+        ParsedItem item(file);
+        for (const EKEventPtr& e : item.events(rome(2025, 3, 1), rome(2025, 4, 1)))
+            starts << e->startDate().toString(u"d HH:mm"_s);
+        return starts;
+    };
+    QCOMPARE(occurrences(bytes).size(), 11);
+    ParsedItem item(bytes);
+    EKEventPtr event;
+    for (const EKEventPtr& e : item.events(at, at.addSecs(1)))
+        event = e;
+    QVERIFY(event);
+    event->setStartDate(at.addSecs(7200));
+    event->setEndDate(at.addSecs(9000));
+    EKItemStoreData data = *event->storeData();
+    CalendarStore::materialiseOccurrence(data);
+    QStringList starts;
+    for (const FileChange& change :
+        CalendarStore::saveEventChanges(bytes, *event, &data, EKSpan::FutureEvents, fixedContext()))
+        starts << occurrences(*change.contents);
+    QCOMPARE(starts.size(), 11);
+    QVERIFY2(starts.contains(u"20 11:00"_s), qPrintable(starts.join(u", "_s)));
+}
+
+void ICalendarWritingTest::manyDatesInOnePass_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QDateTime>("at");
+    QTest::addColumn<EKSpan>("span");
+    QTest::addColumn<qint64>("moveBy");
+    QTest::newRow("exceptions, the series moved")
+        << QByteArray("EXDATE") << rome(2025, 3, 10, 10) << EKSpan::FutureEvents << qint64(7200);
+    QTest::newRow("exceptions, one occurrence changed")
+        << QByteArray("EXDATE") << rome(2025, 3, 10, 10) << EKSpan::ThisEvent << qint64(0);
+    QTest::newRow("extra dates, the series split and moved")
+        << QByteArray("RDATE") << rome(2025, 3, 12, 10) << EKSpan::FutureEvents << qint64(7200);
+}
+
+// 60,000 exceptions or extra dates: each edit takes one pass over them. Removing them one by
+// one took quadratic time (libical walks the whole property list for every removal): minutes.
+void ICalendarWritingTest::manyDatesInOnePass()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QDateTime, at);
+    QFETCH(EKSpan, span);
+    QFETCH(qint64, moveBy);
+    const QByteArray bytes = HostileFiles::manyDates(kind, 60000).bytes;
+    ParsedItem item(bytes);
+    EKEventPtr event;
+    for (const EKEventPtr& e : item.events(at, at.addSecs(1)))
+        event = e;
+    QVERIFY(event);
+    event->setTitle(u"Edited"_s);
+    event->setStartDate(event->startDate().addSecs(moveBy));
+    event->setEndDate(event->endDate().addSecs(moveBy));
+    EKItemStoreData data = *event->storeData();
+    CalendarStore::materialiseOccurrence(data);
+    QFuture<QList<FileChange>> writing = QtConcurrent::run([&] {
+        return CalendarStore::saveEventChanges(bytes, *event, &data, span, fixedContext());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(writing.isFinished(), 10000);
+    qsizetype dates = 0;
+    for (const FileChange& change : writing.result())
+        dates += change.contents->count("\r\n" + kind + ':');
+    QCOMPARE(dates, qsizetype(60000));
 }
 
 // The writers read nothing but their inputs: two runs give the same bytes.
