@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -455,6 +456,9 @@ void EKEventStoreTest::hostileFiles_data()
     QTest::addColumn<bool>("hasNotes");
     // 52,000 nested components: the file is skipped whole.
     QTest::newRow("deep nesting") << u"deep-nesting.ics"_s << 0 << u"nested 52001 deep"_s << false;
+    // 75,000 of them (1.5 MB) overflowed the stack: now the file is too large to be read.
+    QTest::newRow("deep nesting, 1.5 MB")
+        << u"deep-nesting-75000.ics"_s << 0 << u"File too large"_s << false;
     // A line of 1 MB: the event is read without it.
     QTest::newRow("long line") << u"long-line.ics"_s << 1 << u"was left out"_s << false;
 }
@@ -470,6 +474,8 @@ void EKEventStoreTest::hostileFiles()
         if (file.name == name)
             hostile = file;
     }
+    if (name == u"deep-nesting-75000.ics"_s)
+        hostile = HostileFiles::deepNesting(75000);
     QVERIFY(!hostile.bytes.isEmpty());
     StoreFixture fixture(u"bad"_s);
     const QString path = fixture.root() + u"/Acc/cal/"_s + name;
@@ -480,6 +486,7 @@ void EKEventStoreTest::hostileFiles()
     QVERIFY(store.requestFullAccessToEvents());
     QFuture<QList<EKEventPtr>> loading
         = QtConcurrent::run([&] { return query(store, rome(2025, 3, 1), rome(2025, 3, 20)); });
+    const auto finish = qScopeGuard([&] { loading.waitForFinished(); });
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
     const QList<EKEventPtr> events = loading.result();
     int count = 0;

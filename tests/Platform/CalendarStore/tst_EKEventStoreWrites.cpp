@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -407,6 +408,7 @@ void EKEventStoreWritesTest::manyDatesEdited()
         event->setTitle(u"Only the first"_s);
     }
     QFuture<void> saving = QtConcurrent::run([&] { store.saveEvent(event, EKSpan(span)); });
+    const auto finish = qScopeGuard([&] { saving.waitForFinished(); });
     QTRY_VERIFY_WITH_TIMEOUT(saving.isFinished(), 5000);
     saving.waitForFinished(); // rethrows a failure
     const QByteArray written = StoreFixture::read(path);

@@ -9,6 +9,7 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -539,15 +540,16 @@ void ICalendarWritingTest::manyDatesInOnePass_data()
         << QByteArray("RDATE") << rome(2025, 3, 12, 10) << EKSpan::FutureEvents << qint64(7200);
 }
 
-// 60,000 exceptions or extra dates: each edit takes one pass over them. Removing them one by
-// one took quadratic time (libical walks the whole property list for every removal): minutes.
+// 120,000 exceptions or extra dates (the writer knows no file size bound): each edit takes one
+// pass over them. Removing them one by one took quadratic time, as libical walks the whole
+// property list for every removal.
 void ICalendarWritingTest::manyDatesInOnePass()
 {
     QFETCH(QByteArray, kind);
     QFETCH(QDateTime, at);
     QFETCH(EKSpan, span);
     QFETCH(qint64, moveBy);
-    const QByteArray bytes = HostileFiles::manyDates(kind, 60000).bytes;
+    const QByteArray bytes = HostileFiles::manyDates(kind, 120000).bytes;
     ParsedItem item(bytes);
     EKEventPtr event;
     for (const EKEventPtr& e : item.events(at, at.addSecs(1)))
@@ -561,11 +563,12 @@ void ICalendarWritingTest::manyDatesInOnePass()
     QFuture<QList<FileChange>> writing = QtConcurrent::run([&] {
         return CalendarStore::saveEventChanges(bytes, *event, &data, span, fixedContext());
     });
-    QTRY_VERIFY_WITH_TIMEOUT(writing.isFinished(), 10000);
+    const auto finish = qScopeGuard([&] { writing.waitForFinished(); });
+    QTRY_VERIFY_WITH_TIMEOUT(writing.isFinished(), 5000);
     qsizetype dates = 0;
     for (const FileChange& change : writing.result())
         dates += change.contents->count("\r\n" + kind + ':');
-    QCOMPARE(dates, qsizetype(60000));
+    QCOMPARE(dates, qsizetype(120000));
 }
 
 // The writers read nothing but their inputs: two runs give the same bytes.
