@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -80,7 +81,10 @@ struct Series
     QString identifier;
     std::optional<ParsedEvent> master;
     QList<ParsedEvent> overrides;
-    QStringList rrules;
+    QStringList rrules; // as the file has them
+    QStringList activeRules; // those expanded: each once, able to match, at most a few
+    bool rulesChecked = false;
+    QHash<QString, qint64> ruleStops; // the last key of rules that took too long
     QList<qint64> rdates; // keys
     QSet<qint64> exdates; // keys
     bool isRepeating() const { return master && (!rrules.isEmpty() || !rdates.isEmpty()); }

@@ -32,6 +32,9 @@ constexpr qint64 kMaxLineLength = 256 * 1024;
 // Occurrences one series may hold in its index, and give to one query.
 constexpr int kMaxOccurrencesPerSeries = 20000;
 constexpr int kMaxOccurrencesPerQuery = 2000;
+// Rules (RRULE) one series expands, and the time one rule may take at one expansion.
+constexpr int kMaxRulesPerSeries = 8;
+constexpr qint64 kRuleTimeBudgetMs = 25;
 
 QString itemIdentifier(const QString& calendarIdentifier, const QString& uid);
 QByteArray contentHash(const QByteArray& bytes);

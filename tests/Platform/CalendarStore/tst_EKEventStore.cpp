@@ -461,6 +461,12 @@ void EKEventStoreTest::hostileFiles_data()
         << u"deep-nesting-75000.ics"_s << 0 << u"File too large"_s << false;
     // A line of 1 MB: the event is read without it.
     QTest::newRow("long line") << u"long-line.ics"_s << 1 << u"was left out"_s << false;
+    // 1,001 copies of a rule no day matches (30 February): its start is its only occurrence.
+    QTest::newRow("rule that never matches")
+        << u"impossible-rules.ics"_s << 1 << u"never matches a day"_s << false;
+    // 1,001 rules that each match: the first 8 are expanded (10 to 17 March).
+    QTest::newRow("many rules") << u"many-rules.ics"_s << 8 << u"only the first 8 are used"_s
+                                << false;
 }
 
 void EKEventStoreTest::hostileFiles()

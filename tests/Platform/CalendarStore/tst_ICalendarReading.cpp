@@ -1,11 +1,14 @@
 // What the store reads out of an item file: the records that its queries hand out, compared
 // as a whole with golden files (tests/data/ical/<case>.records.expected.txt).
 #include "GoldenFile.h"
+#include "LogCapture.h"
 #include "ParsedItem.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QTest>
+
+#include <libical/ical.h>
 
 using namespace Qt::StringLiterals;
 
@@ -128,6 +131,10 @@ private Q_SLOTS:
     void records_data();
     void records();
     void firstOccurrences();
+    void unusualRules_data();
+    void unusualRules();
+    void rulesNotExpanded_data();
+    void rulesNotExpanded();
 };
 
 void ICalendarReadingTest::records_data()
@@ -206,6 +213,127 @@ void ICalendarReadingTest::firstOccurrences()
     ParsedItem birthday(GoldenFile::read(u"ical/yearly-allday.in.ics"_s));
     QCOMPARE(birthday.firstEvents().first()->startDate(), rome(2024, 3, 10));
     QVERIFY(birthday.firstEvents().first()->isAllDay());
+}
+
+namespace {
+
+QByteArray seriesFile(const QByteArray& dtstart, const QByteArray& rule)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo tests//EN\r\nBEGIN:VEVENT\r\n"
+           "UID:rule\r\nDTSTART:"
+        + dtstart + "\r\nDURATION:PT15M\r\nRRULE:" + rule
+        + "\r\nSUMMARY:rule\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// The starts the records give in the days from the series' start, as "yyyyMMddTHHmmss".
+QStringList recordStarts(const QByteArray& dtstart, const QByteArray& rule, int days)
+{
+    const QDateTime from
+        = QDateTime::fromString(QString::fromLatin1(dtstart), u"yyyyMMdd'T'HHmmss"_s);
+    QStringList out;
+    ParsedItem item(seriesFile(dtstart, rule));
+    for (const EKEventPtr& e : item.events(from, from.addDays(days)))
+        out << e->startDate().toString(u"yyyyMMdd'T'HHmmss"_s);
+    return out;
+}
+
+} // namespace
+
+void ICalendarReadingTest::unusualRules_data()
+{
+    QTest::addColumn<QByteArray>("dtstart");
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<int>("days");
+    // Rules that match seldom or only some months and years: the look at a rule before its
+    // expansion must leave each of them to libical.
+    const QByteArray start = "20250131T100000";
+    QTest::newRow("last Friday") << start << QByteArray("FREQ=MONTHLY;BYDAY=-1FR") << 800;
+    QTest::newRow("last weekday") << start
+                                  << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1")
+                                  << 800;
+    QTest::newRow("the 31st") << start << QByteArray("FREQ=MONTHLY;BYMONTHDAY=31") << 800;
+    QTest::newRow("monthly from the 31st") << start << QByteArray("FREQ=MONTHLY") << 800;
+    QTest::newRow("last day") << start << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-1") << 800;
+    QTest::newRow("fifth Monday") << start << QByteArray("FREQ=MONTHLY;BYDAY=5MO") << 800;
+    QTest::newRow("yearly from 29 February")
+        << QByteArray("20240229T100000") << QByteArray("FREQ=YEARLY") << 5000;
+    QTest::newRow("29 February") << start << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29")
+                                 << 5000;
+    QTest::newRow("29 February, a Monday")
+        << start << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO") << 20000;
+    QTest::newRow("day 366") << start << QByteArray("FREQ=YEARLY;BYYEARDAY=366") << 5000;
+    QTest::newRow("twentieth Monday") << start << QByteArray("FREQ=YEARLY;BYDAY=20MO") << 2000;
+    QTest::newRow("last Sunday of March")
+        << start << QByteArray("FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU") << 2000;
+    QTest::newRow("week 20") << start << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO") << 2000;
+    QTest::newRow("every other week")
+        << start << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH") << 200;
+    QTest::newRow("Friday the 13th")
+        << start << QByteArray("FREQ=DAILY;BYMONTHDAY=13;BYDAY=FR") << 2000;
+    QTest::newRow("hours") << start << QByteArray("FREQ=HOURLY;INTERVAL=4;BYHOUR=10,14") << 30;
+    QTest::newRow("minutes of one hour")
+        << start << QByteArray("FREQ=MINUTELY;INTERVAL=30;BYHOUR=9,10") << 30;
+}
+
+// What the store expands is what libical gives for the rule (and the start).
+void ICalendarReadingTest::unusualRules()
+{
+    QFETCH(QByteArray, dtstart);
+    QFETCH(QByteArray, rule);
+    QFETCH(int, days);
+    const QDateTime from
+        = QDateTime::fromString(QString::fromLatin1(dtstart), u"yyyyMMdd'T'HHmmss"_s);
+    const QString end = from.addDays(days).toString(u"yyyyMMdd'T'HHmmss"_s);
+    QStringList expected;
+    icalrecur_iterator* it
+        = icalrecur_iterator_new(icalrecurrencetype_from_string(rule.constData()),
+            icaltime_from_string(dtstart.constData()));
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+         t = icalrecur_iterator_next(it)) {
+        const QString text = QString::fromLatin1(icaltime_as_ical_string(t));
+        if (text >= end || expected.size() > 2000)
+            break;
+        expected << text;
+    }
+    icalrecur_iterator_free(it);
+    // The store takes the start for an occurrence, whether the rule matches it or not.
+    if (expected.value(0) != QString::fromLatin1(dtstart))
+        expected.prepend(QString::fromLatin1(dtstart));
+    QVERIFY(expected.size() > 1);
+    QCOMPARE(recordStarts(dtstart, rule, days), expected);
+}
+
+void ICalendarReadingTest::rulesNotExpanded_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<QString>("logged");
+    // No day can match: libical looks until the year 2582 (a tenth of a second to a second).
+    QTest::newRow("30 February") << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30")
+                                 << u"never matches"_s;
+    QTest::newRow("31 April") << QByteArray("FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31")
+                              << u"never matches"_s;
+    QTest::newRow("fifth of one day")
+        << QByteArray("FREQ=MONTHLY;BYSETPOS=5;BYDAY=MO;BYMONTHDAY=1") << u"never matches"_s;
+    QTest::newRow("monthly in February from the 31st")
+        << QByteArray("FREQ=MONTHLY;BYMONTH=2") << u"never matches"_s;
+    // Hours of a day that never comes: libical steps hour by hour, for minutes.
+    QTest::newRow("hours of 30 February")
+        << QByteArray("FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30;COUNT=2") << u"never matches"_s;
+    // Minutes of 29 February: two million steps from one to the next.
+    QTest::newRow("minutes of 29 February")
+        << QByteArray("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29") << u"steps from one occurrence"_s;
+}
+
+// A rule that cannot match, or matches too seldom to expand, is left out with a log line: the
+// event keeps its start as its one occurrence.
+void ICalendarReadingTest::rulesNotExpanded()
+{
+    QFETCH(QByteArray, rule);
+    QFETCH(QString, logged);
+    LogCapture log(MIRELO_APP_ID ".CalendarStore");
+    const QByteArray dtstart = "20250131T100000";
+    QCOMPARE(recordStarts(dtstart, rule, 3000), QStringList { QString::fromLatin1(dtstart) });
+    QVERIFY2(log.messages().join(u'\n').contains(logged), qPrintable(log.messages().join(u'\n')));
 }
 
 MIRELO_TEST_MAIN(ICalendarReadingTest)
