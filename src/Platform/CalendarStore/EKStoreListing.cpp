@@ -1,6 +1,7 @@
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
 #include "Platform/CalendarStore/ICalendarItem_p.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
@@ -13,6 +14,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -293,76 +297,262 @@ void EKStoreRoot::publishDirectoriesLocked()
     m_watcher->post(directories);
 }
 
-void EKStoreRoot::refreshLocked()
+void EKStoreRoot::refresh(QMutexLocker<QMutex>& locker)
 {
     if (!m_listed) {
         listRoot();
         m_listed = true;
         {
-            QMutexLocker locker(&m_dirtyMutex);
+            QMutexLocker dirtyLocker(&m_dirtyMutex);
             m_dirty.clear();
         }
         publishDirectoriesLocked();
     } else if (processDirtyLocked()) {
         NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
     }
-    parseChangedLocked();
+    parseChanged(locker);
 }
 
-void EKStoreRoot::parseChangedLocked()
+namespace {
+
+std::atomic<const EKStoreTestHooks*> g_testHooks = nullptr;
+
+// How often a file that changes while it is read is read again before it is taken as it is.
+constexpr int kReadAttempts = 4;
+
+struct ReadResult
 {
-    struct Job
-    {
-        ItemFile* file;
-        QString eventCalendarId;
-        QString reminderListId;
-    };
-    std::vector<Job> jobs;
-    for (auto& [name, account] : m_accounts) {
-        for (auto& [cname, collection] : account.collections) {
-            if (!collection.contentChanged)
-                continue;
-            for (auto& [fname, file] : collection.files) {
-                if (file.parsed && file.parsedSize == file.size && file.parsedMtime == file.mtime)
-                    continue;
-                jobs.push_back({ &file,
-                    collectionIdentifier(account.name, collection.name, EKEntityType::Event),
-                    collectionIdentifier(account.name, collection.name, EKEntityType::Reminder) });
-            }
+    QByteArray bytes;
+    bool readable = false;
+    qint64 size = -1;
+    qint64 mtime = 0;
+};
+
+qint64 mtimeOf(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Reads an item file. A program that writes the file in place may be halfway through: when
+// its size or modification time changes while it is read, it is read again.
+ReadResult readItemFile(const QString& path)
+{
+    ReadResult out;
+    const QByteArray native = QFile::encodeName(path);
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+        // Not blocking: a FIFO put in place of a file would stop the store.
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            qCWarning(lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(path), strerror(errno));
+            return out;
         }
+        struct stat before;
+        if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+            ::close(fd);
+            qCWarning(lcCalendarStore, "Not a regular file: %s; skipped", qUtf8Printable(path));
+            return out;
+        }
+        if (before.st_size > kMaxFileSize) {
+            ::close(fd);
+            qCWarning(lcCalendarStore, "File too large (%lld bytes): %s; skipped",
+                qint64(before.st_size), qUtf8Printable(path));
+            return out;
+        }
+        QByteArray bytes(qsizetype(before.st_size) + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        if (const EKStoreTestHooks* hooks = g_testHooks.load(); hooks && hooks->afterRead)
+            hooks->afterRead(path);
+        struct stat after;
+        const bool stable = ::fstat(fd, &after) == 0 && after.st_size == before.st_size
+            && mtimeOf(after) == mtimeOf(before) && got == qsizetype(before.st_size);
+        ::close(fd);
+        out.bytes = bytes;
+        out.readable = true;
+        out.size = before.st_size;
+        out.mtime = mtimeOf(before);
+        if (stable)
+            return out;
+        qCDebug(lcCalendarStore, "%s changed while it was read; read again", qUtf8Printable(path));
     }
-    if (!jobs.empty()) {
-        auto parseOne = [](Job& job) {
-            ItemFile& file = *job.file;
-            struct stat st;
-            const QByteArray native = QFile::encodeName(file.path);
-            auto parsed = std::make_shared<ParsedFile>();
-            if (::stat(native.constData(), &st) == 0 && st.st_size > kMaxFileSize) {
-                qCWarning(lcCalendarStore, "File too large (%lld bytes): %s; skipped",
-                    qint64(st.st_size), qUtf8Printable(file.path));
-            } else {
-                QFile in(file.path);
-                if (in.open(QIODevice::ReadOnly)) {
-                    const QByteArray bytes = in.read(kMaxFileSize + 1);
-                    *parsed
-                        = parseItemFile(bytes, file.path, job.eventCalendarId, job.reminderListId);
-                } else {
-                    qCWarning(lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(file.path),
-                        qUtf8Printable(in.errorString()));
+    qCWarning(lcCalendarStore, "%s changed each of the %d times it was read; taken as it was",
+        qUtf8Printable(path), kReadAttempts);
+    // A file that keeps changing is taken as unknown, so that the next refresh reads it again.
+    out.size = -1;
+    return out;
+}
+
+} // namespace
+
+void EKStoreRoot::setTestHooks(const EKStoreTestHooks* hooks)
+{
+    g_testHooks.store(hooks);
+}
+
+const EKStoreTestHooks* EKStoreRoot::testHooks()
+{
+    return g_testHooks.load();
+}
+
+void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs)
+{
+    for (ParseJob& job : jobs) {
+        m_parsing.remove(job.path);
+        const auto account = m_accounts.find(job.account);
+        if (account == m_accounts.end())
+            continue;
+        const auto collection = account->second.collections.find(job.collection);
+        if (collection == account->second.collections.end())
+            continue;
+        const auto file = collection->second.files.find(job.name);
+        if (file == collection->second.files.end())
+            continue;
+        collection->second.contentChanged = true;
+        // A listing that moved on meanwhile has the file read again.
+        if (file->second.size != job.size || file->second.mtime != job.mtime)
+            continue;
+        // What was read is what the listing knows of the file from now on.
+        if (job.readSize >= 0) {
+            file->second.size = job.readSize;
+            file->second.mtime = job.readMtime;
+        }
+        file->second.parsed = job.parsed;
+        file->second.parsedSize = job.readSize >= 0 ? file->second.size : -2;
+        file->second.parsedMtime = file->second.mtime;
+    }
+}
+
+void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
+{
+    using Job = ParseJob;
+    // Series are expanded a year ahead while the lock is let go, so that the queries of the
+    // coming months find them done.
+    const QDateTime now = Clock::now();
+    const KeyRange ahead = KeyRange::of(now, now.addYears(1));
+    auto parseOne = [&ahead](Job& job) {
+        auto parsed = std::make_shared<ParsedFile>();
+        try {
+            const ReadResult read = readItemFile(job.path);
+            if (read.readable) {
+                *parsed
+                    = parseItemFile(read.bytes, job.path, job.eventCalendarId, job.reminderListId);
+                for (const auto& series : parsed->series) {
+                    if (series->isRepeating())
+                        expandSeries(*series,
+                            isWallKind(series->master->start.kind) ? ahead.wallTo : ahead.to,
+                            job.path);
                 }
             }
-            file.parsed = parsed;
-            file.parsedSize = file.size;
-            file.parsedMtime = file.mtime;
-        };
-        if (jobs.size() < 16) {
-            for (Job& job : jobs)
-                parseOne(job);
-        } else {
-            QtConcurrent::blockingMap(parsePool(), jobs, parseOne);
+            job.readSize = read.size;
+            job.readMtime = read.mtime;
+        } catch (const std::exception& error) {
+            qCWarning(
+                lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(job.path), error.what());
         }
-        m_parseCount += int(jobs.size());
+        job.parsed = parsed;
+    };
+    for (;;) {
+        std::vector<Job> jobs;
+        bool leftToOthers = false;
+        for (auto& [name, account] : m_accounts) {
+            for (auto& [cname, collection] : account.collections) {
+                if (!collection.contentChanged)
+                    continue;
+                for (auto& [fname, file] : collection.files) {
+                    if (file.parsed && file.parsedSize == file.size
+                        && file.parsedMtime == file.mtime)
+                        continue;
+                    if (m_parsing.contains(file.path)) {
+                        leftToOthers = true;
+                        continue;
+                    }
+                    m_parsing.insert(file.path);
+                    Job job;
+                    job.account = name;
+                    job.collection = cname;
+                    job.name = fname;
+                    job.path = file.path;
+                    job.size = file.size;
+                    job.mtime = file.mtime;
+                    job.eventCalendarId
+                        = collectionIdentifier(account.name, collection.name, EKEntityType::Event);
+                    job.reminderListId = collectionIdentifier(
+                        account.name, collection.name, EKEntityType::Reminder);
+                    jobs.push_back(std::move(job));
+                }
+            }
+        }
+        if (!jobs.empty()) {
+            locker.unlock();
+            if (jobs.size() < 16) {
+                for (Job& job : jobs)
+                    parseOne(job);
+            } else {
+                QtConcurrent::blockingMap(parsePool(), jobs, parseOne);
+            }
+            locker.relock();
+            installParsed(jobs);
+            m_parseCount += int(jobs.size());
+            m_parsedCondition.wakeAll();
+            if (m_servedWithoutParsing) {
+                m_servedWithoutParsing = false;
+                NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
+            }
+        }
+        if (m_parsing.isEmpty())
+            m_firstLoadDone = true;
+        if (!leftToOthers)
+            break;
+        // The store's first load is waited for; after it, a query goes on with what was parsed
+        // before, and the thread that parses posts a change when it is done.
+        if (m_firstLoadDone) {
+            m_servedWithoutParsing = true;
+            break;
+        }
+        m_parsedCondition.wait(&m_mutex);
     }
+    rebuildChangedLocked();
+}
+
+void EKStoreRoot::parseWrittenLocked(const QStringList& paths)
+{
+    for (auto& [name, account] : m_accounts) {
+        for (auto& [cname, collection] : account.collections) {
+            for (auto& [fname, file] : collection.files) {
+                if (!paths.contains(file.path))
+                    continue;
+                const ReadResult read = readItemFile(file.path);
+                auto parsed = std::make_shared<ParsedFile>();
+                if (read.readable)
+                    *parsed = parseItemFile(read.bytes, file.path,
+                        collectionIdentifier(account.name, collection.name, EKEntityType::Event),
+                        collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Reminder));
+                if (read.size >= 0) {
+                    file.size = read.size;
+                    file.mtime = read.mtime;
+                }
+                file.parsed = parsed;
+                file.parsedSize = read.size >= 0 ? file.size : -2;
+                file.parsedMtime = file.mtime;
+                collection.contentChanged = true;
+                ++m_parseCount;
+            }
+        }
+    }
+    rebuildChangedLocked();
+}
+
+void EKStoreRoot::rebuildChangedLocked()
+{
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             if (collection.contentChanged || !collection.eventCalendar || !collection.reminderList)

@@ -31,7 +31,7 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     if (!m_eventAccess || !predicate.startDate.isValid() || !predicate.endDate.isValid()
         || predicate.endDate <= predicate.startDate)
         return out;
-    refreshLocked();
+    refresh(locker);
     const KeyRange range = KeyRange::of(predicate.startDate, predicate.endDate);
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
@@ -52,7 +52,7 @@ QList<EKReminderPtr> EKStoreRoot::reminders(const EKReminderPredicate& predicate
     QMutexLocker locker(&m_mutex);
     if (!m_reminderAccess)
         return out;
-    refreshLocked();
+    refresh(locker);
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             if (!isShown(collection.reminderList)
@@ -72,7 +72,7 @@ QList<EKCalendarPtr> EKStoreRoot::calendars(EKEntityType type)
     QMutexLocker locker(&m_mutex);
     if (!hasAccess(type))
         return out;
-    refreshLocked();
+    refresh(locker);
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             const EKCalendarPtr& calendar
@@ -89,7 +89,7 @@ EKCalendarPtr EKStoreRoot::calendar(const QString& identifier)
     QMutexLocker locker(&m_mutex);
     if (!m_eventAccess && !m_reminderAccess)
         return nullptr;
-    refreshLocked();
+    refresh(locker);
     for (EKEntityType type : { EKEntityType::Event, EKEntityType::Reminder }) {
         if (!hasAccess(type))
             continue;
@@ -115,7 +115,7 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
     QMutexLocker locker(&m_mutex);
     if (!m_eventAccess)
         return nullptr;
-    refreshLocked();
+    refresh(locker);
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             if (!isShown(collection.eventCalendar))

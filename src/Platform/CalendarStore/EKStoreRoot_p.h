@@ -12,10 +12,26 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QWaitCondition>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <vector>
+
+// Points where a test can step into the store's work: to change a file while it is read, to
+// write one while a save is about to replace it, to stop between the two writes of an
+// operation on two files. None is set in the application.
+struct EKStoreTestHooks
+{
+    // An item file's bytes were read; next the store checks whether it changed meanwhile.
+    std::function<void(const QString& path)> afterRead;
+    // The new contents of path are in a temporary file beside it, about to take its place.
+    std::function<void(const QString& path)> beforeReplace;
+    // The first write of an operation on two files is done, the second is not.
+    std::function<void()> betweenWrites;
+};
 
 // The shared state of every connection over one root folder: the listing, the parsed files
 // and the watcher. Guarded by one mutex; connections call it from their worker threads.
@@ -54,6 +70,9 @@ public:
 
     // How many files were parsed since the root was opened (benchmarks and tests).
     int parseCount() const;
+    // Tests only: the hooks of every root of the process (null: none).
+    static void setTestHooks(const EKStoreTestHooks* hooks);
+    static const EKStoreTestHooks* testHooks();
     // The watcher of the root's folders (main thread; tests wait for it to settle). Null
     // without an application object.
     EKStoreWatcher* watcher() const { return m_watcher; }
@@ -104,8 +123,29 @@ private:
     bool listAccount(Account& account);
     bool listCollection(Collection& collection);
     bool processDirtyLocked();
-    void refreshLocked();
-    void parseChangedLocked();
+    // Brings the listing and the parsed files up to date. Files are read and parsed with the
+    // lock let go, so that queries on other threads go on meanwhile with what was parsed
+    // before; a file that another thread is parsing is left to it.
+    void refresh(QMutexLocker<QMutex>& locker);
+    void parseChanged(QMutexLocker<QMutex>& locker);
+    struct ParseJob
+    {
+        QString account;
+        QString collection;
+        QString name;
+        QString path;
+        qint64 size = 0;
+        qint64 mtime = 0;
+        QString eventCalendarId;
+        QString reminderListId;
+        std::shared_ptr<CalendarStore::ParsedFile> parsed;
+        qint64 readSize = -1;
+        qint64 readMtime = 0;
+    };
+    void installParsed(std::vector<ParseJob>& jobs);
+    // Parses the files at once, holding the lock: the store's own writes.
+    void parseWrittenLocked(const QStringList& paths);
+    void rebuildChangedLocked();
     void rebuildCollection(const Account& account, Collection& collection);
     void publishDirectoriesLocked();
 
@@ -130,6 +170,12 @@ private:
     bool m_eventAccess = false;
     bool m_reminderAccess = false;
     int m_parseCount = 0;
+    // Files that a thread is reading and parsing without the lock.
+    QSet<QString> m_parsing;
+    QWaitCondition m_parsedCondition;
+    bool m_firstLoadDone = false;
+    // A query went on without a file that was being parsed: its result is posted as a change.
+    bool m_servedWithoutParsing = false;
 
     QMutex m_dirtyMutex;
     QSet<QString> m_dirty;

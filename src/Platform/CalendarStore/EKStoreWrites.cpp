@@ -75,7 +75,8 @@ QStringList EKStoreRoot::applyChanges(const QList<FileChange>& changes, const QS
 
 void EKStoreRoot::afterWrite(const QStringList& paths)
 {
-    // The cache takes the new files in now, so that the watcher sees nothing new.
+    // The cache takes the new files in now, so that the watcher sees nothing new. Other files
+    // that changed in these folders are parsed at the next refresh, without the lock.
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             bool touched = false;
@@ -85,7 +86,7 @@ void EKStoreRoot::afterWrite(const QStringList& paths)
                 listCollection(collection);
         }
     }
-    parseChangedLocked();
+    parseWrittenLocked(paths);
     NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
 }
 
@@ -96,7 +97,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     QMutexLocker locker(&m_mutex);
     if (!m_eventAccess)
         fail("store.error.noAccess");
-    refreshLocked();
+    refresh(locker);
     const EKCalendarPtr calendar = event->calendar();
     if (!calendar)
         fail("store.error.noCalendar");
@@ -203,7 +204,7 @@ void EKStoreRoot::removeEvent(const EKEventPtr& event, EKSpan span)
     QMutexLocker locker(&m_mutex);
     if (!m_eventAccess)
         fail("store.error.noAccess");
-    refreshLocked();
+    refresh(locker);
     EKItemStoreData data = *event->storeData();
     materialiseOccurrence(data);
     Collection* source = findCollection(data.calendarIdentifier, EKEntityType::Event, nullptr);
@@ -227,7 +228,7 @@ void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
     QMutexLocker locker(&m_mutex);
     if (!m_reminderAccess)
         fail("store.error.noAccess");
-    refreshLocked();
+    refresh(locker);
     const EKCalendarPtr list = reminder->calendar();
     if (!list)
         fail("store.error.noCalendar");
@@ -279,7 +280,7 @@ void EKStoreRoot::removeReminder(const EKReminderPtr& reminder)
     QMutexLocker locker(&m_mutex);
     if (!m_reminderAccess)
         fail("store.error.noAccess");
-    refreshLocked();
+    refresh(locker);
     const EKItemStoreData& data = *reminder->storeData();
     Collection* source = findCollection(data.calendarIdentifier, EKEntityType::Reminder, nullptr);
     if (!source)

@@ -7,6 +7,8 @@
 
 #include "Extensions/Localized.h"
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/CalendarStore/EKStoreRoot_p.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/LocalizedError.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -469,6 +472,10 @@ void EKEventStoreTest::hostileFiles_data()
                                 << false;
 }
 
+// A hostile file arrives in a store that is open, as a sync would bring it: it is read without
+// the store's lock, so that a query on another connection goes on meanwhile (the test stops
+// the reading at the file until that query is done), and what the file gives is posted as a
+// change once it is read. Then: what it shows, what the log says, and the file unchanged.
 void EKEventStoreTest::hostileFiles()
 {
     QFETCH(QString, name);
@@ -484,16 +491,53 @@ void EKEventStoreTest::hostileFiles()
         hostile = HostileFiles::deepNesting(75000);
     QVERIFY(!hostile.bytes.isEmpty());
     StoreFixture fixture(u"bad"_s);
+    EKEventStore store(fixture.root());
+    EKEventStore beside(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QVERIFY(beside.requestFullAccessToEvents());
+    QVERIFY(byTitle(query(store, rome(2025, 3, 1), rome(2025, 3, 20)), u"good"_s));
+
     const QString path = fixture.root() + u"/Acc/cal/"_s + name;
     StoreFixture::write(path, hostile.bytes);
     const auto before = fixture.snapshot();
+    QVERIFY(store.requestFullAccessToEvents()); // looks at every folder again
+    QCoreApplication::processEvents();
+    int changes = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(
+        EKEventStoreChangedNotification, &context, [&] { ++changes; });
+
+    QSemaphore reached;
+    QSemaphore proceed;
+    EKStoreTestHooks hooks;
+    hooks.afterRead = [&](const QString& read) {
+        if (read == path) {
+            reached.release();
+            proceed.acquire();
+        }
+    };
+    EKStoreRoot::setTestHooks(&hooks);
+    const auto unhook = qScopeGuard([&] {
+        proceed.release(100);
+        EKStoreRoot::setTestHooks(nullptr);
+    });
     LogCapture log(MIRELO_APP_ID ".CalendarStore");
-    EKEventStore store(fixture.root());
-    QVERIFY(store.requestFullAccessToEvents());
     QFuture<QList<EKEventPtr>> loading
         = QtConcurrent::run([&] { return query(store, rome(2025, 3, 1), rome(2025, 3, 20)); });
     const auto finish = qScopeGuard([&] { loading.waitForFinished(); });
+    const bool isRead = hostile.bytes.size() <= 1024 * 1024;
+    if (isRead) {
+        QTRY_VERIFY_WITH_TIMEOUT(reached.available() > 0, 20000);
+        QFuture<QList<EKEventPtr>> querying
+            = QtConcurrent::run([&] { return query(beside, rome(2025, 3, 1), rome(2025, 3, 20)); });
+        const auto finishQuerying = qScopeGuard([&] { querying.waitForFinished(); });
+        QTRY_VERIFY_WITH_TIMEOUT(querying.isFinished(), 10000);
+        QVERIFY(byTitle(querying.result(), u"good"_s));
+        proceed.release();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
+    if (isRead)
+        QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 5000);
     const QList<EKEventPtr> events = loading.result();
     int count = 0;
     for (const EKEventPtr& e : events) {
