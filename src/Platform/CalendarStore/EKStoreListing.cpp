@@ -257,7 +257,13 @@ bool EKStoreRoot::listCollection(Collection& collection)
         changed = true;
     }
     QSet<QString> seen;
-    for (const DirEntry& entry : listFolder(collection.path)) {
+    const QList<DirEntry> entries = listFolder(collection.path);
+    if (!collection.tidied) {
+        collection.tidied = true;
+        if (writable)
+            removeStaleTemporaries(collection.path, entries);
+    }
+    for (const DirEntry& entry : entries) {
         if (entry.isDirectory || !entry.name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
             continue;
         seen.insert(entry.name);
@@ -300,6 +306,8 @@ void EKStoreRoot::publishDirectoriesLocked()
 void EKStoreRoot::refresh(QMutexLocker<QMutex>& locker)
 {
     if (!m_listed) {
+        // An operation on two files that a stop interrupted is finished before anything is read.
+        rollIntentsForward(m_path);
         listRoot();
         m_listed = true;
         {

@@ -97,6 +97,7 @@ private:
         bool writable = false;
         std::map<QString, ItemFile> files;
         bool contentChanged = true;
+        bool tidied = false; // its stale temporary files removed
         EKCalendarPtr eventCalendar;
         EKCalendarPtr reminderList;
         // The series and reminders of the collection, one per identifier, files in name order.
@@ -157,8 +158,9 @@ private:
 
     // Writes (EKStoreWrites.cpp). Writes or removes files; new files go into folder with a
     // generated name. Returns the paths written.
-    QStringList applyChanges(
-        const QList<CalendarStore::FileChange>& changes, const QString& folder);
+    // readBytes: what the existing file of the changes held when it was read for the write.
+    QStringList applyChanges(const QList<CalendarStore::FileChange>& changes, const QString& folder,
+        const QByteArray& readBytes);
     void afterWrite(const QStringList& paths);
     QByteArray readForWrite(const EKItemStoreData& data);
     void checkWritable(const Collection& collection, const QString& filePath);
@@ -197,6 +199,31 @@ struct DirEntry
 
 // Lists a folder with one stat per entry (symbolic links followed), hidden entries left out.
 QList<DirEntry> listFolder(const QString& path);
+
+// Files put in place (EKStoreFiles.cpp). Failures throw the LocalizedError of a failed write.
+// "<item>.ics.XXXXXX": a temporary file of the store.
+bool isOwnTemporary(const QString& name);
+// A new temporary file beside path with the contents, synced to disk; its name.
+QString writeBeside(const QString& path, const QByteArray& contents);
+void placeNew(const QString& path, const QByteArray& contents);
+// Puts the contents in place of path, which held bytes of readHash when it was read. False
+// when another program wrote or removed it since: its write is left in place, not this one.
+bool replaceExisting(const QString& path, const QByteArray& contents, const QByteArray& readHash);
+bool removeExisting(const QString& path, const QByteArray& readHash);
+// Intent records of operations on two files, in the root: written before the first write,
+// removed after the last, rolled forward when the root is opened.
+struct IntentChange
+{
+    QString path;
+    std::optional<QByteArray> contents; // none: the file is removed
+    QByteArray beforeHash; // empty: a new file
+};
+QString writeIntent(const QString& root, const QList<IntentChange>& changes);
+void removeIntent(const QString& record);
+void rollIntentsForward(const QString& root);
+// Removes the store's own temporary files of the folder that are older than a minute: left by
+// a stop between their writing and their rename.
+void removeStaleTemporaries(const QString& folder, const QList<DirEntry>& entries);
 
 // Throws the LocalizedError of the catalogue key.
 [[noreturn]] void fail(const char* key, std::initializer_list<QVariant> arguments = {});

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -42,34 +41,65 @@ void EKStoreRoot::checkWritable(const Collection& collection, const QString& fil
         fail("store.error.readOnlyItem");
 }
 
-QStringList EKStoreRoot::applyChanges(const QList<FileChange>& changes, const QString& folder)
+QStringList EKStoreRoot::applyChanges(
+    const QList<FileChange>& input, const QString& folder, const QByteArray& readBytes)
 {
-    QStringList written;
-    for (const FileChange& change : changes) {
-        if (!change.contents) {
-            if (!QFile::remove(change.path))
-                fail("store.error.writeFailed %@", { change.path });
-            written << change.path;
-            continue;
-        }
-        const QString path = change.path.isEmpty()
-            ? (change.newFileFolder.isEmpty() ? folder : change.newFileFolder) + u'/'
-                + newItemFileName()
-            : change.path;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(*change.contents) != change.contents->size() || !file.commit()) {
-            qCWarning(lcCalendarStore, "Cannot write %s: %s", qUtf8Printable(path),
-                qUtf8Printable(file.errorString()));
-            // A new file written before this one is taken back, so that a split is all or nothing.
-            for (const QString& done : std::as_const(written)) {
-                if (changes.first().path.isEmpty() && done != changes.first().path)
-                    QFile::remove(done);
-            }
-            fail("store.error.writeFailed %@", { file.errorString() });
-        }
-        written << path;
+    QList<FileChange> changes = input;
+    for (FileChange& change : changes) {
+        if (change.path.isEmpty())
+            change.path = (change.newFileFolder.isEmpty() ? folder : change.newFileFolder) + u'/'
+                + newItemFileName();
     }
+    const QByteArray readHash = contentHash(readBytes);
+    // An operation on two files (a split, a move to another calendar) is recorded first, so
+    // that a stop between its writes is finished when the store is opened again.
+    QString record;
+    if (changes.size() > 1) {
+        QList<IntentChange> intent;
+        for (int i = 0; i < changes.size(); ++i)
+            intent << IntentChange { changes[i].path, changes[i].contents,
+                input[i].path.isEmpty() ? QByteArray() : readHash };
+        record = writeIntent(m_path, intent);
+    }
+    QStringList written;
+    QStringList created;
+    // A new file written before a failure is taken back, so that the operation is all or nothing.
+    auto takeBack = [&] {
+        for (const QString& path : std::as_const(created))
+            QFile::remove(path);
+        removeIntent(record);
+    };
+    for (int i = 0; i < changes.size(); ++i) {
+        const FileChange& change = changes[i];
+        if (i == 1) {
+            if (const EKStoreTestHooks* hooks = testHooks(); hooks && hooks->betweenWrites)
+                hooks->betweenWrites();
+        }
+        bool inPlace = true;
+        try {
+            if (!change.contents) {
+                inPlace = removeExisting(change.path, readHash);
+            } else if (input[i].path.isEmpty()) {
+                placeNew(change.path, *change.contents);
+                created << change.path;
+            } else {
+                inPlace = replaceExisting(change.path, *change.contents, readHash);
+            }
+        } catch (...) {
+            takeBack();
+            throw;
+        }
+        if (!inPlace) {
+            qCWarning(lcCalendarStore,
+                "%s was changed by another program while it was saved; its change is kept, "
+                "nothing was written",
+                qUtf8Printable(change.path));
+            takeBack();
+            fail("store.error.changedOnDisk");
+        }
+        written << change.path;
+    }
+    removeIntent(record);
     return written;
 }
 
@@ -140,7 +170,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     } catch (const WriteRefused& refused) {
         fail(refused.key);
     }
-    const QStringList written = applyChanges(changes, target->path);
+    const QStringList written = applyChanges(changes, target->path, existing);
     afterWrite(written);
     // The caller's object now stands for what was written: the new file of a new, moved or
     // split event, else the same item in its rewritten file.
@@ -218,7 +248,7 @@ void EKStoreRoot::removeEvent(const EKEventPtr& event, EKSpan span)
     } catch (const WriteRefused& refused) {
         fail(refused.key);
     }
-    afterWrite(applyChanges(changes, source->path));
+    afterWrite(applyChanges(changes, source->path, existing));
 }
 
 void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
@@ -256,7 +286,7 @@ void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
     }
     if (data)
         change.path = data->filePath;
-    const QStringList written = applyChanges({ change }, target->path);
+    const QStringList written = applyChanges({ change }, target->path, existing);
     afterWrite(written);
     for (auto& [name, acc] : m_accounts) {
         for (auto& [cname, collection] : acc.collections) {
@@ -294,5 +324,5 @@ void EKStoreRoot::removeReminder(const EKReminderPtr& reminder)
     } catch (const WriteRefused& refused) {
         fail(refused.key);
     }
-    afterWrite(applyChanges({ change }, source->path));
+    afterWrite(applyChanges({ change }, source->path, existing));
 }

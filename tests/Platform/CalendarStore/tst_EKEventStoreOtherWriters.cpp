@@ -12,6 +12,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void initTestCase() { Localized::installLanguage(u"en"_s); }
 
     void fileWrittenWhileReadIsReadAgain();
+    void writeBetweenCheckAndReplaceIsKept_data();
+    void writeBetweenCheckAndReplaceIsKept();
 };
 
 // A program that writes in place is halfway through when the store reads the file: the file
@@ -74,6 +77,89 @@ void EKEventStoreOtherWritersTest::fileWrittenWhileReadIsReadAgain()
     HooksGuard guard(hooks);
     QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"Lunch in place"_s));
     QCOMPARE(reads, 2);
+}
+
+enum class Operation { SaveEvent, RemoveEvent, RemoveOccurrence, SaveReminder };
+Q_DECLARE_METATYPE(Operation)
+
+void EKEventStoreOtherWritersTest::writeBetweenCheckAndReplaceIsKept_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<bool>("inPlace"); // how the other program writes: in place, or by a rename
+    QTest::newRow("event saved, file replaced") << Operation::SaveEvent << false;
+    QTest::newRow("event saved, file written in place") << Operation::SaveEvent << true;
+    QTest::newRow("event removed") << Operation::RemoveEvent << false;
+    QTest::newRow("occurrence removed") << Operation::RemoveOccurrence << false;
+    QTest::newRow("reminder saved") << Operation::SaveReminder << false;
+}
+
+// The other program writes the file after the store read it for a save and before the store's
+// new file takes its place: the save fails with the "changed by another program" message and
+// the other program's write is what stays.
+void EKEventStoreOtherWritersTest::writeBetweenCheckAndReplaceIsKept()
+{
+    QFETCH(Operation, operation);
+    QFETCH(bool, inPlace);
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QVERIFY(store.requestFullAccessToReminders());
+    const bool onReminder = operation == Operation::SaveReminder;
+    const bool onSeries = operation == Operation::RemoveOccurrence;
+    const QString folder = fixture.root() + (onReminder ? u"/Work/tasks"_s : u"/Work/calendar"_s);
+    const QString path = folder
+        + (onReminder ? u"/todo-open.ics"_s : (onSeries ? u"/weekly.ics"_s : u"/utc.ics"_s));
+    QByteArray theirs = StoreFixture::read(path);
+    theirs.replace("SUMMARY:", "SUMMARY:Theirs ");
+    int writes = 0;
+    EKStoreTestHooks hooks;
+    hooks.beforeReplace = [&](const QString& replaced) {
+        if (replaced != path || writes++ > 0)
+            return;
+        if (inPlace)
+            StoreFixture::writeInPlace(path, theirs);
+        else
+            StoreFixture::write(path, theirs);
+    };
+    HooksGuard guard(hooks);
+    QString message;
+    try {
+        switch (operation) {
+        case Operation::SaveEvent: {
+            const EKEventPtr e
+                = byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
+            e->setTitle(u"Mine"_s);
+            store.saveEvent(e, EKSpan::ThisEvent);
+            break;
+        }
+        case Operation::RemoveEvent:
+            store.removeEvent(
+                byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s),
+                EKSpan::ThisEvent);
+            break;
+        case Operation::RemoveOccurrence:
+            store.removeEvent(
+                byTitle(query(store, rome(2025, 3, 10), rome(2025, 3, 11)), u"Weekly sync"_s),
+                EKSpan::ThisEvent);
+            break;
+        case Operation::SaveReminder:
+            for (const EKReminderPtr& r :
+                store.remindersMatchingPredicate(store.predicateForReminders(std::nullopt))) {
+                if (r->title() == u"Buy milk"_s) {
+                    r->setCompleted(true);
+                    store.saveReminder(r);
+                }
+            }
+            break;
+        }
+    } catch (const LocalizedError& error) {
+        message = error.localizedDescription();
+    }
+    QCOMPARE(writes, 1);
+    QVERIFY2(message.contains(u"changed by another program"_s), qPrintable(message));
+    QCOMPARE(StoreFixture::read(path), theirs);
+    // Nothing of the store's is left beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files).filter(u".ics."_s), QStringList());
 }
 
 MIRELO_TEST_MAIN(EKEventStoreOtherWritersTest)
