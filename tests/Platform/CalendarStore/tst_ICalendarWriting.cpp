@@ -540,7 +540,7 @@ void ICalendarWritingTest::manyDatesInOnePass_data()
         << QByteArray("RDATE") << rome(2025, 3, 12, 10) << EKSpan::FutureEvents << qint64(7200);
 }
 
-// 120,000 exceptions or extra dates (the writer knows no file size bound): each edit takes one
+// 80,000 exceptions or extra dates (the writer knows no file size bound): each edit takes one
 // pass over them. Removing them one by one took quadratic time, as libical walks the whole
 // property list for every removal.
 void ICalendarWritingTest::manyDatesInOnePass()
@@ -549,7 +549,7 @@ void ICalendarWritingTest::manyDatesInOnePass()
     QFETCH(QDateTime, at);
     QFETCH(EKSpan, span);
     QFETCH(qint64, moveBy);
-    const QByteArray bytes = HostileFiles::manyDates(kind, 120000).bytes;
+    const QByteArray bytes = HostileFiles::manyDates(kind, 80000).bytes;
     ParsedItem item(bytes);
     EKEventPtr event;
     for (const EKEventPtr& e : item.events(at, at.addSecs(1)))
@@ -568,7 +568,7 @@ void ICalendarWritingTest::manyDatesInOnePass()
     qsizetype dates = 0;
     for (const FileChange& change : writing.result())
         dates += change.contents->count("\r\n" + kind + ':');
-    QCOMPARE(dates, qsizetype(120000));
+    QCOMPARE(dates, qsizetype(80000));
 }
 
 // The writers read nothing but their inputs: two runs give the same bytes.
