@@ -32,7 +32,8 @@ constexpr qint64 kMaxLineLength = 256 * 1024;
 // Occurrences one series may hold in its index, and give to one query.
 constexpr int kMaxOccurrencesPerSeries = 20000;
 constexpr int kMaxOccurrencesPerQuery = 2000;
-// Rules (RRULE) one series expands, and the time one rule may take at one expansion.
+// Rules (RRULE) one series expands, and the time one rule may take at one expansion when its
+// occurrences come slowly.
 constexpr int kMaxRulesPerSeries = 8;
 constexpr qint64 kRuleTimeBudgetMs = 25;
 

@@ -22,6 +22,8 @@ namespace {
 // that no day passes, or whose longest run without an occurrence is more steps of its
 // frequency than kMaxStepsWithoutOccurrence, is not expanded.
 constexpr qint64 kMaxStepsWithoutOccurrence = 10000;
+// An occurrence of a dense rule takes libical and the store a few microseconds.
+constexpr qint64 kSlowOccurrenceNs = 100000;
 constexpr int kCycleDays = 146097;
 // What one step costs libical, in steps of a day: it looks at a whole year or month at once.
 qint64 stepWeight(icalrecurrencetype_frequency frequency)
@@ -356,6 +358,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
         }
         QElapsedTimer spent;
         spent.start();
+        qint64 produced = 0;
         bool ended = false;
         while (int(keys.size()) < kMaxOccurrencesPerSeries) {
             const icaltimetype next = icalrecur_iterator_next(iterator.get());
@@ -371,9 +374,12 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
             if (key >= target || (stopped && key > *stop))
                 break;
             keys.push_back(key);
-            // The last bound: time. A rule that takes too long ends where it got to, now and
-            // at every later expansion.
-            if (!stopped && spent.elapsed() > kRuleTimeBudgetMs) {
+            ++produced;
+            // The last bound: time. A rule that takes long for each occurrence (a dense one
+            // takes microseconds) ends where it got to, now and at every later expansion.
+            const qint64 elapsed = spent.nsecsElapsed();
+            if (!stopped && elapsed > kRuleTimeBudgetMs * 1000000
+                && elapsed > produced * kSlowOccurrenceNs) {
                 series.ruleStops.insert(value, key);
                 qCWarning(lcCalendarStore,
                     "Rule \"%s\" in %s takes too long to expand; its occurrences after %s are "
