@@ -13,7 +13,6 @@
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
-#include "Views/EventEditor/EventEditorPanel.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -28,7 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
 
 // Keeps a service's worker busy until released, so that the store work queued
 // behind it waits.
@@ -543,9 +541,9 @@ private Q_SLOTS:
         const CalendarEvent friday = occurrenceOn(7);
         QCOMPARE(friday.startDate, rome(2025, 3, 7, 10));
 
-        QList<EKEventPtr> opened;
-        EventEditorPanel::shared().setPresenter(
-            [&](AppState&, EKEventPtr event) { opened << event; });
+        QList<EKEventConstPtr> opened;
+        connect(&state(), &AppState::editorRequested, this,
+            [&](const EKEventConstPtr& event) { opened << event; });
         state().openEditEvent(friday);
         QVERIFY(TaskRunner::waitUntil([&] { return !opened.isEmpty(); }));
         QCOMPARE(opened.first()->startDate(), rome(2025, 3, 7, 10));
@@ -567,11 +565,9 @@ private Q_SLOTS:
         load();
         const CalendarEvent review = state().eventsVM().dayEvents().first().events.first();
 
-        QList<EKEventPtr> opened;
-        EventEditorPanel::shared().setPresenter([&](AppState& appState, EKEventPtr event) {
-            QCOMPARE(&appState, &state());
-            opened << event;
-        });
+        QList<EKEventConstPtr> opened;
+        connect(&state(), &AppState::editorRequested, this,
+            [&](const EKEventConstPtr& event) { opened << event; });
         state().openEditEvent(review);
         QVERIFY(opened.isEmpty()); // the lookup runs on its own
         QVERIFY(TaskRunner::waitUntil([&] { return !opened.isEmpty(); }));
@@ -584,11 +580,10 @@ private Q_SLOTS:
         unknown.id = u"no-such-event"_s;
         state().setEditingEvent(nullptr);
         state().openEditEvent(unknown);
+        // Queued behind the lookup on the one worker, so the lookup has ended with it.
         TaskRunner::run(state().eventStore().eventWithIdentifier(u"flush"_s));
-        QTest::qWait(20);
         QCOMPARE(opened.size(), 1);
         QVERIFY(!state().editingEvent());
-        EventEditorPanel::shared().setPresenter({});
     }
 
     void failedSave()

@@ -1,4 +1,5 @@
 #include "FixedClock.h"
+#include "LogCapture.h"
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Concurrency/SignalStream.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -6,7 +7,6 @@
 #include "Platform/Log/Logging.h"
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
-#include "LogCapture.h"
 #include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestDates.h"
@@ -24,7 +24,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QTimeZone kRome("Europe/Rome");
-
 
 QStringList titles(const QList<EKEventPtr>& events)
 {
@@ -233,9 +232,10 @@ private Q_SLOTS:
         const EKEventPtr event = TaskRunner::run(service.newEvent());
         QVERIFY(event);
         QVERIFY(!event->eventIdentifier().has_value());
-        TaskRunner::run(service.setCalendar(event, argument));
-        QVERIFY(event->calendar());
-        QCOMPARE(event->calendar()->calendarIdentifier(), expectDefault ? defaultID : otherID);
+        const EKEventConstPtr placed = TaskRunner::run(service.setCalendar(event, argument));
+        QVERIFY(placed->calendar());
+        QCOMPARE(placed->calendar()->calendarIdentifier(), expectDefault ? defaultID : otherID);
+        QVERIFY(!event->calendar()); // a copy went into the calendar
     }
 
     void saveAndDeleteLog_data()
@@ -262,21 +262,23 @@ private Q_SLOTS:
         event->setTitle(title);
         event->setStartDate(rome(2025, 5, 2, 15));
         event->setEndDate(rome(2025, 5, 2, 16));
-        TaskRunner::run(service.setCalendar(event, std::nullopt));
-        TaskRunner::run(service.save(event, EKSpan::ThisEvent));
+        const EKEventConstPtr placed = TaskRunner::run(service.setCalendar(event, std::nullopt));
+        const EKEventConstPtr saved = TaskRunner::run(service.save(placed, EKSpan::ThisEvent));
         QCOMPARE(log.messages(), QStringList { u"Event saved: "_s + logged });
         QCOMPARE(log.entries().first().type, QtInfoMsg);
 
-        QVERIFY(event->eventIdentifier().has_value());
+        // The saved event comes back; what was handed in is left as it was.
+        QVERIFY(saved->eventIdentifier().has_value());
+        QVERIFY(!placed->eventIdentifier().has_value());
         const EKEventPtr found
-            = TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier()));
+            = TaskRunner::run(service.eventWithIdentifier(*saved->eventIdentifier()));
         QVERIFY(found);
         QCOMPARE(found->title().value_or(QString()), title.value_or(QString()));
 
         log.clear();
-        TaskRunner::run(service.deleteEvent(event, EKSpan::ThisEvent));
+        TaskRunner::run(service.deleteEvent(saved, EKSpan::ThisEvent));
         QCOMPARE(log.messages(), QStringList { u"Event deleted: "_s + logged });
-        QVERIFY(!TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier())));
+        QVERIFY(!TaskRunner::run(service.eventWithIdentifier(*saved->eventIdentifier())));
         QVERIFY(
             TaskRunner::run(service.fetchEvents(rome(2025, 5, 1), rome(2025, 6, 1), std::nullopt))
                 .isEmpty());
@@ -371,8 +373,8 @@ private Q_SLOTS:
             event->setTitle(u"Change %1"_s.arg(i));
             event->setStartDate(rome(2025, 5, 2, 9 + i));
             event->setEndDate(rome(2025, 5, 2, 10 + i));
-            TaskRunner::run(service.setCalendar(event, std::nullopt));
-            TaskRunner::run(service.save(event, EKSpan::ThisEvent));
+            TaskRunner::run(service.save(
+                TaskRunner::run(service.setCalendar(event, std::nullopt)), EKSpan::ThisEvent));
         }
         QVERIFY(TaskRunner::waitUntil(
             [&] { return first->pendingCount() == 2 && second->pendingCount() == 2; }));

@@ -74,12 +74,27 @@ EKEventPtr EKEventStore::eventWithIdentifier(const QString& identifier)
     return m_root->event(identifier);
 }
 
+EKEventPtr EKEventStore::eventWithIdentifier(
+    const QString& identifier, const QDateTime& occurrenceStart)
+{
+    if (!occurrenceStart.isValid())
+        return nullptr;
+    // The occurrence that starts there overlaps the first second from there, and so does an
+    // occurrence moved there on its own; a query that short reads next to nothing.
+    const EKEventPredicate around { occurrenceStart, occurrenceStart.addSecs(1), std::nullopt };
+    for (const EKEventPtr& event : m_root->events(around)) {
+        if (event->eventIdentifier() == identifier && event->startDate() == occurrenceStart)
+            return event;
+    }
+    return nullptr;
+}
+
 void EKEventStore::saveEvent(const EKEventPtr& event, EKSpan span)
 {
     m_root->saveEvent(event, span);
 }
 
-void EKEventStore::removeEvent(const EKEventPtr& event, EKSpan span)
+void EKEventStore::removeEvent(const EKEventConstPtr& event, EKSpan span)
 {
     m_root->removeEvent(event, span);
 }
