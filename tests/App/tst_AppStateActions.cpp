@@ -7,7 +7,6 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>

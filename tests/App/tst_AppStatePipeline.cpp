@@ -14,7 +14,6 @@
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QSemaphore>

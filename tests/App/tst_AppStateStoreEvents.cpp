@@ -8,7 +8,6 @@
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/SearchViewModel.h"
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>

@@ -5,7 +5,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QTimer>

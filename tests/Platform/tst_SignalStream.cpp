@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroSignal>
 
-#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>

@@ -12,7 +12,6 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>

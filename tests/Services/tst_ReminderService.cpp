@@ -7,7 +7,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -4,7 +4,6 @@
 #include "TestEnvironment.h"
 #include "ViewModels/RemindersViewModel.h"
 
-#include <QApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
