@@ -33,7 +33,7 @@ EventStoreService::EventStoreService(const QString& rootPath)
 EventStoreService::~EventStoreService()
 {
     // Jobs still queued use the store: let them end before it goes.
-    m_worker.pool()->waitForDone();
+    m_worker.waitForDone();
 }
 
 QCoro::Task<bool> EventStoreService::requestAccess()

@@ -19,7 +19,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 
@@ -33,34 +32,42 @@ class WorkerHold
 {
 public:
     explicit WorkerHold(SerialWorker& worker)
+        : m_gates(std::make_shared<Gates>())
+        , m_task(worker.run([gates = m_gates] {
+            gates->started.release();
+            gates->release.acquire();
+            gates->ended.release();
+        }))
     {
-        m_job = QtConcurrent::run(worker.pool(), [this] {
-            m_started.release();
-            m_release.acquire();
-        });
     }
     ~WorkerHold()
     {
         release();
-        m_job.waitForFinished();
+        // The job ends on the worker; its awaiter may resume whenever.
+        m_gates->ended.acquire();
     }
 
     bool waitStarted()
     {
-        return TaskRunner::waitUntil([this] { return m_started.available() > 0; });
+        return TaskRunner::waitUntil([this] { return m_gates->started.available() > 0; });
     }
     void release()
     {
         if (!m_released)
-            m_release.release();
+            m_gates->release.release();
         m_released = true;
     }
 
 private:
-    QSemaphore m_started;
-    QSemaphore m_release;
+    struct Gates
+    {
+        QSemaphore started;
+        QSemaphore release;
+        QSemaphore ended;
+    };
+    std::shared_ptr<Gates> m_gates;
+    QCoro::Task<> m_task;
     bool m_released = false;
-    QFuture<void> m_job;
 };
 
 QStringList titlesOf(const QList<DayEvents>& days)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,8 @@ public:
 
 private:
     explicit NotificationCenter(QObject* parent = nullptr);
+    // Queued once per post; delivers the oldest name posted.
+    Q_INVOKABLE void deliverPosted();
     void deliver(const QString& name);
 
     struct Observer
@@ -44,4 +47,6 @@ private:
     mutable QMutex m_mutex;
     QHash<Token, Observer> m_observers;
     Token m_nextToken = 1;
+    QMutex m_postedMutex;
+    QList<QString> m_posted;
 };
