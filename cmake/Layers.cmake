@@ -49,5 +49,5 @@ add_custom_target(mirelo_core_layer_check DEPENDS ${_mirelo_layers_dir}/core-inc
 add_dependencies(mirelo_core mirelo_core_layer_check)
 
 # And mirelo_core links alone: every one of its objects, without Qt Widgets.
-add_executable(mirelo_core_only ${CMAKE_CURRENT_LIST_DIR}/layers/core_only.cpp)
+add_executable(mirelo_core_only ${CMAKE_CURRENT_LIST_DIR}/layers/core_only.cpp ${MIRELO_SANITIZER_SOURCES})
 target_link_libraries(mirelo_core_only PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,mirelo_core>")
