@@ -314,11 +314,19 @@ QCoro::Task<> AppState::watchStoreChanges()
             if (stream->isFinished())
                 break; // the state is going away
             qCDebug(lcAppState, "EventKit store changed, refreshing...");
+            m_isRefreshingForStoreChange = true;
             co_await refreshAll();
+            m_isRefreshingForStoreChange = false;
         }
     } catch (const std::exception& error) {
+        m_isRefreshingForStoreChange = false;
         qCWarning(lcAppState, "Store-change watch ended: %s", qUtf8Printable(describe(error)));
     }
+}
+
+bool AppState::hasPendingStoreChanges() const
+{
+    return m_isRefreshingForStoreChange || (m_storeChanges && m_storeChanges->pendingCount() > 0);
 }
 
 void AppState::navigateMonth(int months)

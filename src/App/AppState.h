@@ -111,6 +111,8 @@ public:
     // Once per state: one full refresh per store change, one after another, until the state
     // goes away.
     QCoro::Task<> watchStoreChanges();
+    // Whether the watch has store changes in hand that it has not finished refreshing for.
+    bool hasPendingStoreChanges() const;
     void navigateMonth(int months);
     // The fourteen days from the start of the selected day, computed at each read.
     QList<DayEvents> agendaEvents() const;
@@ -217,6 +219,7 @@ private:
 
     bool m_hasPerformedInitialLoad = false;
     bool m_isWatchingStoreChanges = false;
+    bool m_isRefreshingForStoreChange = false;
     // The watch's stream, ended when the state goes away so that the watch stops.
     QPointer<SignalStream> m_storeChanges;
 };

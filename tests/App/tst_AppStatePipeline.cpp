@@ -191,8 +191,17 @@ private:
 
     void load() { TaskRunner::run(state().requestAccessAndLoad()); }
 
-    // Lets the store-change notifications of the set-up writes go by.
-    void settle() { QTest::qWait(400); }
+    // Lets the store-change notifications of the writes so far go by, with the refreshes they
+    // bring: the store has no look at changed folders due, every notification is delivered,
+    // and the watch, if one runs, has none in hand.
+    void settle()
+    {
+        QVERIFY(TaskRunner::waitUntil([this] {
+            return !m_store->isCheckingForChanges()
+                && NotificationCenter::defaultCenter().pendingCount() == 0
+                && !state().hasPendingStoreChanges();
+        }));
+    }
 
 private Q_SLOTS:
     void cleanup()
@@ -426,7 +435,10 @@ private Q_SLOTS:
             QVERIFY(TaskRunner::waitUntil([this] { return state().eventsVM().isLoading(); }));
             NotificationCenter::defaultCenter().post(changed);
             NotificationCenter::defaultCenter().post(changed);
-            QTest::qWait(50); // the two posts reach the stream while the refresh waits
+            // The two posts reach the stream while the refresh waits.
+            QVERIFY(TaskRunner::waitUntil(
+                [] { return NotificationCenter::defaultCenter().pendingCount() == 0; }));
+            QVERIFY(state().hasPendingStoreChanges());
             QCOMPARE(refreshes.count(), 0);
         }
         QVERIFY(TaskRunner::waitUntil([&] { return refreshes.count() >= 3; }));

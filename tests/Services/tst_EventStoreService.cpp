@@ -51,10 +51,19 @@ class WorkerHold
 public:
     explicit WorkerHold(SerialWorker& worker)
         : m_gate(std::make_shared<QSemaphore>())
-        , m_task(worker.run([gate = m_gate] { gate->acquire(); }))
+        , m_started(std::make_shared<QSemaphore>())
+        , m_task(worker.run([gate = m_gate, started = m_started] {
+            started->release();
+            gate->acquire();
+        }))
     {
     }
     ~WorkerHold() { release(); }
+    // Whether the worker has come to the hold.
+    bool waitStarted()
+    {
+        return TaskRunner::waitUntil([this] { return m_started->available() > 0; });
+    }
     void release()
     {
         if (m_released)
@@ -66,6 +75,7 @@ public:
 
 private:
     std::shared_ptr<QSemaphore> m_gate;
+    std::shared_ptr<QSemaphore> m_started;
     QCoro::Task<> m_task;
     bool m_released = false;
 };
@@ -347,7 +357,8 @@ private Q_SLOTS:
             flag = true;
         };
         auto pending = fetch(service, done);
-        QTest::qWait(20);
+        QVERIFY(hold->waitStarted());
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!done);
         hold.reset();
         QVERIFY(TaskRunner::waitUntil([&] { return done; }));

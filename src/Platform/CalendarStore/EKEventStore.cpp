@@ -114,6 +114,11 @@ int EKEventStore::parsedFileCount() const
     return m_root->parseCount();
 }
 
+bool EKEventStore::isCheckingForChanges() const
+{
+    return m_root->isCheckingForChanges();
+}
+
 std::shared_ptr<EKEvent> EKEvent::eventWithEventStore(EKEventStore& store)
 {
     auto event = std::make_shared<EKEvent>();

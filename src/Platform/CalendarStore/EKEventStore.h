@@ -89,6 +89,9 @@ public:
 
     // How many item files the connections of this root have parsed so far.
     int parsedFileCount() const;
+    // Whether the store still has to look at folders that changed, after which it may post
+    // its change notification. Main thread only.
+    bool isCheckingForChanges() const;
 
 private:
     friend class EKEvent;

@@ -28,6 +28,8 @@ public:
 
     // Main thread only.
     void setDirectories(const QStringList& directories);
+    // Whether a look at changed folders is due.
+    bool isCheckPending() const { return m_timer && m_timer->isActive(); }
 
 private:
     void directoryChanged(const QString& path);
@@ -73,6 +75,8 @@ public:
 
     // How many files were parsed since the root was opened (benchmarks and tests).
     int parseCount() const;
+    // Main thread only.
+    bool isCheckingForChanges() const { return m_watcher && m_watcher->isCheckPending(); }
 
 private:
     struct ItemFile

@@ -56,6 +56,12 @@ void NotificationCenter::post(const QString& name)
     QMetaObject::invokeMethod(this, "deliverPosted", Qt::QueuedConnection);
 }
 
+int NotificationCenter::pendingCount() const
+{
+    QMutexLocker locker(&m_postedMutex);
+    return int(m_posted.size());
+}
+
 void NotificationCenter::deliverPosted()
 {
     QString name;

@@ -29,6 +29,8 @@ public:
 
     // Thread-safe. Observers are called later, from the main thread's event loop.
     void post(const QString& name);
+    // Posts not delivered yet. Thread-safe.
+    int pendingCount() const;
 
 private:
     explicit NotificationCenter(QObject* parent = nullptr);
@@ -47,6 +49,6 @@ private:
     mutable QMutex m_mutex;
     QHash<Token, Observer> m_observers;
     Token m_nextToken = 1;
-    QMutex m_postedMutex;
+    mutable QMutex m_postedMutex;
     QList<QString> m_posted;
 };
