@@ -63,6 +63,7 @@ class AppState : public QObject
             hasPerformedInitialLoadChanged)
     Q_PROPERTY(bool isWatchingStoreChanges READ isWatchingStoreChanges NOTIFY
             isWatchingStoreChangesChanged)
+    Q_PROPERTY(QList<DayEvents> agendaEvents READ agendaEvents NOTIFY agendaEventsChanged)
 
 public:
     // Over the user's store, defaults and notification centre.
@@ -114,7 +115,8 @@ public:
     // Whether the watch has store changes in hand that it has not finished refreshing for.
     bool hasPendingStoreChanges() const;
     void navigateMonth(int months);
-    // The fourteen days from the start of the selected day, computed at each read.
+    // The fourteen days from the start of the selected day, computed at each read;
+    // agendaEventsChanged() tells when a read may give something else.
     QList<DayEvents> agendaEvents() const;
 
     // Event actions. Edit and delete act on the store event as the store holds it now, looked
@@ -175,6 +177,8 @@ Q_SIGNALS:
     void errorMessageChanged();
     void hasPerformedInitialLoadChanged();
     void isWatchingStoreChangesChanged();
+    // The selected day, the loaded events or the loaded reminders changed.
+    void agendaEventsChanged();
     // The editor window is wanted on the store event (none: a new event). The application
     // connects this to the editor panel.
     void editorRequested(EKEventConstPtr existingEvent);

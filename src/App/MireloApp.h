@@ -10,6 +10,7 @@ class AppDelegate;
 class AppState;
 class MenuBarLabel;
 class ModelContainer;
+class PopoverController;
 class StatusNotifierItem;
 class UserDefaults;
 
@@ -29,6 +30,7 @@ public:
     AppDelegate& appDelegate() const { return *m_appDelegate; }
     MenuBarLabel& menuBarLabel() const { return *m_menuBarLabel; }
     StatusNotifierItem& statusItem() const { return *m_statusItem; }
+    PopoverController& popover() const { return *m_popover; }
     // Null until launched.
     ModelContainer* modelContainer() const { return m_modelContainer.get(); }
     bool hasFinishedLaunching() const { return m_finishedLaunching; }
@@ -44,6 +46,8 @@ Q_SIGNALS:
     // A later start of the application asked this one to come forward.
     void activationRequested();
     void finishedLaunching();
+    // The toolbar's Settings button or the item's Settings entry: the settings window opens.
+    void settingsRequested();
 
 private:
     QDBusConnection m_bus;
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<AppDelegate> m_appDelegate;
     std::unique_ptr<StatusNotifierItem> m_statusItem;
     std::unique_ptr<MenuBarLabel> m_menuBarLabel;
+    std::unique_ptr<PopoverController> m_popover;
     std::unique_ptr<ModelContainer> m_modelContainer;
     bool m_finishedLaunching = false;
 };

@@ -1,6 +1,7 @@
 #include "Platform/CalendarStore/EKEventStore.h"
 
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
+#include "Platform/CalendarStore/EKStoreWatcher_p.h"
 
 #include <QStandardPaths>
 
@@ -116,7 +117,8 @@ int EKEventStore::parsedFileCount() const
 
 bool EKEventStore::isCheckingForChanges() const
 {
-    return m_root->isCheckingForChanges();
+    const EKStoreWatcher* watcher = m_root->watcher();
+    return watcher && !watcher->isIdle();
 }
 
 std::shared_ptr<EKEvent> EKEvent::eventWithEventStore(EKEventStore& store)

@@ -33,6 +33,27 @@ const QHash<QString, QStringList>& table()
         { QStringLiteral("play.rectangle.fill"),
             { QStringLiteral("media-playback-start-symbolic"),
                 QStringLiteral("media-playback-start") } },
+        // The interface's symbols.
+        { QStringLiteral("plus"), { QStringLiteral("list-add-symbolic") } },
+        { QStringLiteral("magnifyingglass"),
+            { QStringLiteral("system-search-symbolic"), QStringLiteral("edit-find-symbolic") } },
+        { QStringLiteral("gear"),
+            { QStringLiteral("emblem-system-symbolic"),
+                QStringLiteral("preferences-system-symbolic") } },
+        { QStringLiteral("power"),
+            { QStringLiteral("system-shutdown-symbolic"),
+                QStringLiteral("application-exit-symbolic") } },
+        { QStringLiteral("chevron.left"), { QStringLiteral("go-previous-symbolic") } },
+        { QStringLiteral("chevron.right"), { QStringLiteral("go-next-symbolic") } },
+        { QStringLiteral("lock.shield"),
+            { QStringLiteral("changes-prevent-symbolic"),
+                QStringLiteral("system-lock-screen-symbolic") } },
+        { QStringLiteral("calendar.badge.checkmark"),
+            { QStringLiteral("x-office-calendar-symbolic") } },
+        { QStringLiteral("checkmark"), { QStringLiteral("object-select-symbolic") } },
+        { QStringLiteral("trash"), { QStringLiteral("user-trash-symbolic") } },
+        { QStringLiteral("pencil"), { QStringLiteral("document-edit-symbolic") } },
+        { QStringLiteral("doc.on.doc"), { QStringLiteral("edit-copy-symbolic") } },
     };
     return names;
 }
@@ -136,9 +157,52 @@ private:
             play.addPolygon(QPolygonF({ QPointF(10, 8.5), QPointF(15.5, 12), QPointF(10, 15.5) }));
             play.closeSubpath();
             p.drawPath(frame.subtracted(play));
-        } else {
+        } else if (!drawStroked(p, color)) {
             p.drawEllipse(QPointF(12, 12), 5, 5);
         }
+    }
+
+    // The interface's line symbols, for desktops without an icon theme.
+    bool drawStroked(QPainter& p, const QColor& color) const
+    {
+        QPen pen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (m_symbol == u"plus") {
+            p.drawLine(QPointF(12, 5), QPointF(12, 19));
+            p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        } else if (m_symbol == u"magnifyingglass") {
+            p.drawEllipse(QPointF(10, 10), 6, 6);
+            p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        } else if (m_symbol == u"chevron.left") {
+            p.drawPolyline(QPolygonF({ QPointF(15, 5), QPointF(8, 12), QPointF(15, 19) }));
+        } else if (m_symbol == u"chevron.right") {
+            p.drawPolyline(QPolygonF({ QPointF(9, 5), QPointF(16, 12), QPointF(9, 19) }));
+        } else if (m_symbol == u"power") {
+            p.drawArc(QRectF(4, 5, 16, 16), 120 * 16, 300 * 16);
+            p.drawLine(QPointF(12, 3), QPointF(12, 12));
+        } else if (m_symbol == u"gear") {
+            p.drawEllipse(QPointF(12, 12), 6, 6);
+            for (int i = 0; i < 8; ++i) {
+                p.save();
+                p.translate(12, 12);
+                p.rotate(i * 45);
+                p.drawLine(QPointF(0, -6), QPointF(0, -9));
+                p.restore();
+            }
+        } else if (m_symbol == u"xmark.circle.fill") {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+            p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+        } else if (m_symbol == u"checkmark") {
+            p.drawPolyline(QPolygonF({ QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5) }));
+        } else {
+            return false;
+        }
+        return true;
     }
 
     QString m_symbol;
