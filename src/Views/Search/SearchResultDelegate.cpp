@@ -10,7 +10,6 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,15 +86,9 @@ void SearchResultDelegate::paint(
 bool SearchResultDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    QPoint globalPosition;
-    if (event->type() == QEvent::ContextMenu) {
-        globalPosition = static_cast<QContextMenuEvent*>(event)->globalPos();
-    } else if (event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        globalPosition = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-    } else {
+    if (event->type() != QEvent::ContextMenu)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
+    const QPoint globalPosition = static_cast<QContextMenuEvent*>(event)->globalPos();
     const auto record = index.data(SearchView::EventRole).value<CalendarEvent>();
     auto* menu = new QMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);

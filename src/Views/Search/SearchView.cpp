@@ -5,6 +5,7 @@
 #include "Platform/Log/Logging.h"
 #include "ViewModels/SearchViewModel.h"
 #include "Views/Components/BusyIndicator.h"
+#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/PlainButton.h"
@@ -12,6 +13,7 @@
 #include "Views/Components/StyledLabel.h"
 #include "Views/Search/SearchResultDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,15 +68,6 @@ private:
     SearchViewModel& m_search;
     QList<CalendarEvent> m_results;
 };
-
-QCoro::Task<> runSearch(SearchViewModel& search)
-{
-    try {
-        co_await search.search();
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "Search ended with an error: %s", error.what());
-    }
-}
 
 } // namespace
 
@@ -140,6 +133,19 @@ SearchView::SearchView(AppState& appState, QWidget* parent)
     m_model = new ResultsModel(search, this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(makeSearchResultDelegate(m_appState, m_list));
+    // The row's delegate offers the row's actions, by mouse and by the menu key alike.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = m_list->indexAt(position);
+        if (!index.isValid())
+            return;
+        QStyleOptionViewItem option;
+        option.initFrom(m_list->viewport());
+        option.rect = m_list->visualRect(index);
+        QContextMenuEvent request(
+            QContextMenuEvent::Mouse, position, m_list->viewport()->mapToGlobal(position));
+        m_list->itemDelegateForIndex(index)->editorEvent(&request, m_list->model(), option, index);
+    });
     auto* progressArea = new QWidget;
     auto* progressLayout = new QVBoxLayout(progressArea);
     progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
@@ -187,7 +193,7 @@ void SearchView::updateState()
 void SearchView::submit()
 {
     // Every Return starts one more search; a search is never cancelled.
-    runSearch(m_appState.searchVM());
+    DetachedTask::start(m_appState.searchVM().search(), "Searching");
 }
 
 void SearchView::clear()

@@ -56,4 +56,3 @@ private:
     QListView* m_list;
     QAbstractListModel* m_model;
 };
-
