@@ -5,9 +5,10 @@
 class AppState;
 
 // The row of a search result. The search sheet asks this function for it, so the agenda's
-// event row is plugged in here and nowhere else. The model's SearchView::EventRole holds the
-// row's CalendarEvent; the list passes the delegate its rows' mouse events and, as
-// QEvent::ContextMenu events, the requests for a row's menu (right click or the menu key).
+// event row is plugged in here and nowhere else. The model is a SearchResultsModel with the
+// RecordRow roles, which the agenda's rows share; the list passes the delegate its rows' mouse
+// events and, as QEvent::ContextMenu events, the requests for a row's menu (right click or the menu
+// key).
 QAbstractItemDelegate* makeSearchResultDelegate(AppState& appState, QObject* parent);
 
 // The plain row used until then: the calendar's colour, the title, the day and the time range.
