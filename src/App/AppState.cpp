@@ -397,7 +397,7 @@ QList<DayEvents> AppState::agendaEvents() const
 void AppState::openEditEvent(const CalendarEvent& event)
 {
     // Runs on its own; the caller does not wait.
-    startDetached(openEditEventTask(event), this, "Opening the event for editing", lcAppState);
+    DetachedTask::start(openEditEventTask(event), this, "Opening the event for editing");
 }
 
 QCoro::Task<EKEventConstPtr> AppState::currentStoreEvent(CalendarEvent record)

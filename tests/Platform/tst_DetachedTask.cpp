@@ -65,10 +65,13 @@ private Q_SLOTS:
         auto gate = std::make_shared<Gate>();
         gate->error = error;
         int finished = 0;
-        startDetached(waitFor(gate), &context, "Loading", lcAppState, [&] { ++finished; });
+        const int before = DetachedTask::running();
+        DetachedTask::start(waitFor(gate), &context, "Loading", [&] { ++finished; });
         QCOMPARE(finished, 0); // runs on its own
+        QCOMPARE(DetachedTask::running(), before + 1);
         gate->open = true;
         QVERIFY(TaskRunner::waitUntil([&] { return finished == 1; }));
+        QCOMPARE(DetachedTask::running(), before);
         QCOMPARE(log.messages(), logged);
         if (!logged.isEmpty())
             QCOMPARE(log.entries().first().type, QtWarningMsg);
@@ -81,14 +84,28 @@ private Q_SLOTS:
         auto gate = std::make_shared<Gate>();
         gate->error = u"late"_s;
         bool finished = false;
-        startDetached(
-            waitFor(gate), context.get(), "Watching", lcAppState, [&] { finished = true; });
+        DetachedTask::start(waitFor(gate), context.get(), "Watching", [&] { finished = true; });
         context.reset();
         gate->open = true;
         // The failure is still logged; the end is not handed to the context that went.
         QVERIFY(TaskRunner::waitUntil([&] { return !log.messages().isEmpty(); }));
         QCOMPARE(log.messages(), QStringList { u"Watching ended with an error: late"_s });
         QVERIFY(!finished);
+    }
+
+    void longLivedTasksAreNotCounted()
+    {
+        LogCapture log(lcAppState().categoryName());
+        QObject context;
+        auto gate = std::make_shared<Gate>();
+        gate->error = u"stream gone"_s;
+        const int before = DetachedTask::running();
+        DetachedTask::startLongLived(waitFor(gate), &context, "Watching the store");
+        QCOMPARE(DetachedTask::running(), before);
+        gate->open = true;
+        QVERIFY(TaskRunner::waitUntil([&] { return !log.messages().isEmpty(); }));
+        QCOMPARE(log.messages(),
+            QStringList { u"Watching the store ended with an error: stream gone"_s });
     }
 };
 

@@ -1,34 +1,55 @@
 #include "Platform/Concurrency/DetachedTask.h"
 
 #include "Platform/Log/LogText.h"
+#include "Platform/Log/Logging.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QPointer>
 
 #include <exception>
 
 namespace {
 
-QCoro::Task<> runDetached(QCoro::Task<> task, QPointer<QObject> context, QByteArray what,
-    QMessageLogger::CategoryFunction category, std::function<void()> onFinished)
+int s_running = 0;
+
+QCoro::Task<> drive(QCoro::Task<> task, QPointer<QObject> context, QByteArray name,
+    std::function<void()> onEnd, bool counted)
 {
+    if (counted)
+        ++s_running;
     try {
         co_await std::move(task);
     } catch (const std::exception& error) {
-        qCWarning(category, "%s ended with an error: %s", what.constData(),
+        qCWarning(lcAppState, "%s ended with an error: %s", name.constData(),
             LogText::printable(QString::fromUtf8(error.what())).constData());
     } catch (...) {
-        qCWarning(category, "%s ended with an unknown error", what.constData());
+        qCWarning(lcAppState, "%s ended with an unknown error", name.constData());
     }
-    if (context && onFinished)
-        onFinished();
+    if (counted)
+        --s_running;
+    if (context && onEnd)
+        onEnd();
 }
 
 } // namespace
 
-void startDetached(QCoro::Task<> task, QObject* context, const char* what,
-    QMessageLogger::CategoryFunction category, std::function<void()> onFinished)
+namespace DetachedTask {
+
+void start(QCoro::Task<> task, QObject* context, const char* name, std::function<void()> onEnd)
 {
-    // The runner's own task is dropped here: it runs on, and catches everything itself.
-    runDetached(std::move(task), context, QByteArray(what), category, std::move(onFinished));
+    // The driver's own task is dropped here: it runs on, and catches everything itself.
+    drive(std::move(task), context, QByteArray(name), std::move(onEnd), true);
 }
+
+void startLongLived(QCoro::Task<> task, QObject* context, const char* name)
+{
+    drive(std::move(task), context, QByteArray(name), {}, false);
+}
+
+int running()
+{
+    return s_running;
+}
+
+} // namespace DetachedTask

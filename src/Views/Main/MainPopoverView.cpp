@@ -16,7 +16,9 @@
 
 #include "Views/Components/PlainButton.h"
 
+#include <QCoro/QCoroTask>
 #include <QLineEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -63,7 +65,7 @@ MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
 
     // One full refresh per change of the shown month, neither merged nor cancelled.
     connect(&m_appState, &AppState::monthDateChanged, this, [this] {
-        startDetached(m_appState.refreshAll(), this, "Refreshing the shown month", lcAppState);
+        DetachedTask::start(m_appState.refreshAll(), this, "Refreshing the shown month");
     });
 
     connect(
@@ -126,13 +128,14 @@ void MainPopoverView::showEvent(QShowEvent* event)
 void MainPopoverView::startStartupTasks()
 {
     ++m_runningLoads;
-    startDetached(
-        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", lcAppState, [this] {
+    DetachedTask::start(
+        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", [this] {
             --m_runningLoads;
             Q_EMIT loadFinished();
         });
     // Returns at once: the watch runs once per state, started by the top-bar label.
-    startDetached(m_appState.watchStoreChanges(), this, "Watching the calendar store", lcAppState);
+    DetachedTask::startLongLived(
+        m_appState.watchStoreChanges(), this, "Watching the calendar store");
 }
 
 void MainPopoverView::installShortcuts()
@@ -213,8 +216,8 @@ void MainPopoverView::updateDeleteAlert()
         m_deleteAlert->addButton(Localized::text("Delete"), ButtonRole::Destructive, [this] {
             // A delete whose event was forgotten meanwhile does nothing.
             if (const std::optional<CalendarEvent> event = m_appState.pendingDeleteEvent())
-                startDetached(m_appState.deleteEvent(*event, EKSpan::ThisEvent), this,
-                    "Deleting an event", lcAppState);
+                DetachedTask::start(
+                    m_appState.deleteEvent(*event, EKSpan::ThisEvent), this, "Deleting an event");
         });
         watchOverlay(m_deleteAlert);
         connect(m_deleteAlert, &Overlay::dismissed, this,
@@ -250,8 +253,7 @@ void MainPopoverView::updateSpanSheet()
     if (event) {
         auto* picker = new RecurrenceSpanPicker([this, captured = *event](EKSpan span) {
             m_appState.setIsShowingSpanPicker(false);
-            startDetached(
-                m_appState.deleteEvent(captured, span), this, "Deleting an event", lcAppState);
+            DetachedTask::start(m_appState.deleteEvent(captured, span), this, "Deleting an event");
         });
         m_spanSheet->setContent(picker);
         m_spanSheet->setAccessibleName(Localized::text("This is a repeating event."));

@@ -56,12 +56,13 @@ void MenuBarLabel::show()
     m_shown = true;
     m_timer.start();
     m_isLoading = true;
-    startDetached(
-        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", lcAppState, [this] {
+    DetachedTask::start(
+        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", [this] {
             m_isLoading = false;
             Q_EMIT loadingFinished();
         });
-    startDetached(m_appState.watchStoreChanges(), this, "Watching the calendar store", lcAppState);
+    DetachedTask::startLongLived(
+        m_appState.watchStoreChanges(), this, "Watching the calendar store");
 }
 
 void MenuBarLabel::tick()
