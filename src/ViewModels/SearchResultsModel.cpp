@@ -1,0 +1,36 @@
+#include "ViewModels/SearchResultsModel.h"
+
+#include "ViewModels/SearchViewModel.h"
+
+SearchResultsModel::SearchResultsModel(QObject* parent)
+    : KeyedListModel<RecordRow>(parent)
+{
+}
+
+SearchResultsModel::SearchResultsModel(SearchViewModel& search, QObject* parent)
+    : SearchResultsModel(parent)
+{
+    connect(&search, &SearchViewModel::resultsChanged, this,
+        [this, &search] { setResults(search.results()); });
+    setResults(search.results());
+}
+
+void SearchResultsModel::setResults(const QList<CalendarEvent>& results)
+{
+    QList<RecordRow> rows;
+    rows.reserve(results.size());
+    for (const CalendarEvent& event : results)
+        rows << RecordRow(event);
+    applyRows(std::move(rows));
+}
+
+QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
+{
+    const RecordRow* row = rowAt(index);
+    return row ? row->data(role) : QVariant();
+}
+
+QHash<int, QByteArray> SearchResultsModel::roleNames() const
+{
+    return RecordRow::roleNames();
+}
