@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
 #include "Platform/Log/Logging.h"
+#include "ViewModels/SearchResultsModel.h"
 #include "ViewModels/SearchViewModel.h"
 #include "Views/Components/BusyIndicator.h"
 #include "Views/Components/Divider.h"
@@ -22,50 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The search model's results as rows; they follow the model's results, replaced whole.
-class ResultsModel : public QAbstractListModel
-{
-public:
-    explicit ResultsModel(SearchViewModel& search, QObject* parent)
-        : QAbstractListModel(parent)
-        , m_search(search)
-        , m_results(search.results())
-    {
-        connect(&search, &SearchViewModel::resultsChanged, this, [this] {
-            beginResetModel();
-            m_results = m_search.results();
-            endResetModel();
-        });
-    }
-
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(m_results.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_results.size())
-            return {};
-        const CalendarEvent& event = m_results.at(index.row());
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return event.title;
-        case Qt::AccessibleDescriptionRole:
-            return event.timeRange();
-        case SearchView::EventRole:
-            return QVariant::fromValue(event);
-        default:
-            return {};
-        }
-    }
-
-private:
-    SearchViewModel& m_search;
-    QList<CalendarEvent> m_results;
-};
 
 QCoro::Task<> runSearch(SearchViewModel& search)
 {
@@ -137,7 +94,7 @@ SearchView::SearchView(AppState& appState, QWidget* parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_model = new ResultsModel(search, this);
+    m_model = new SearchResultsModel(search, this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(makeSearchResultDelegate(m_appState, m_list));
     auto* progressArea = new QWidget;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/CalendarEvent.h"
+#include "ViewModels/RecordRow.h"
 
 #include <QAbstractListModel>
 #include <QWidget>
@@ -21,7 +22,8 @@ class SearchView : public QWidget
     Q_OBJECT
 
 public:
-    enum Role { EventRole = Qt::UserRole + 1 };
+    // The result rows' CalendarEvent.
+    enum Role { EventRole = RecordRow::RecordRole };
     enum class ResultState { Progress, NoResults, List };
     static constexpr int Height = 300;
 
@@ -56,4 +58,3 @@ private:
     QListView* m_list;
     QAbstractListModel* m_model;
 };
-
