@@ -116,6 +116,10 @@
         <translation>The event ends before it starts.</translation>
     </message>
     <message>
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message>
         <source>Tomorrow</source>
         <translation>Tomorrow</translation>
     </message>

@@ -116,6 +116,10 @@
         <translation>L'evento finisce prima di iniziare.</translation>
     </message>
     <message>
+        <source>Today</source>
+        <translation>Oggi</translation>
+    </message>
+    <message>
         <source>Tomorrow</source>
         <translation>Domani</translation>
     </message>

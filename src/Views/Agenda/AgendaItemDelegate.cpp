@@ -76,7 +76,7 @@ void AgendaItemDelegate::paint(
         break;
     case Kind::Event:
         // Read as the row is drawn: nothing redraws the list at the moment an event ends.
-        if (m_dimsPastEvents && index.data(RecordRow::IsPastRole).toBool())
+        if (isDimmed(index))
             painter->setOpacity(0.5);
         EventRow::paint(painter, option, index);
         break;
@@ -93,6 +93,12 @@ void AgendaItemDelegate::paint(
         painter->drawRoundedRect(QRectF(option.rect).adjusted(3, 1.5, -3, -1.5), 5, 5);
         painter->restore();
     }
+}
+
+bool AgendaItemDelegate::isDimmed(const QModelIndex& index) const
+{
+    return m_dimsPastEvents && kindOf(index) == Kind::Event
+        && index.data(RecordRow::IsPastRole).toBool();
 }
 
 AgendaItemDelegate::Button AgendaItemDelegate::buttonAt(

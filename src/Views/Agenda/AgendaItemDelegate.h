@@ -41,6 +41,9 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
 
+    // Whether the row is drawn at half opacity: an event that ended before now, in a list that
+    // dims. Read at each call.
+    bool isDimmed(const QModelIndex& index) const;
     // The button of the row under a point of the view's viewport.
     Button buttonAt(const QModelIndex& index, const QPoint& viewportPosition) const;
     // The row's context menu (none for a header), shown at a global point or, from the keyboard,

@@ -19,6 +19,12 @@ const QFontMetrics& headerMetrics()
 
 } // namespace
 
+QString DaySectionHeader::displayText(const QModelIndex& index)
+{
+    // The stored text keeps its case; only the drawing is upper case.
+    return QLocale().toUpper(index.data(AgendaModel::HeaderTextRole).toString());
+}
+
 QSize DaySectionHeader::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&)
 {
     return QSize(option.rect.width(), 2 * VerticalInset + headerMetrics().height());
@@ -36,8 +42,7 @@ void DaySectionHeader::paint(
     const bool isToday = index.data(AgendaModel::IsTodayRole).toBool();
     const QRect text
         = option.rect.adjusted(HorizontalInset, VerticalInset, -HorizontalInset, -VerticalInset);
-    // Upper case in the interface language's rules, for display only.
-    const QString upper = QLocale().toUpper(index.data(AgendaModel::HeaderTextRole).toString());
+    const QString upper = displayText(index);
     painter->setFont(font(TextStyle::Caption, QFont::DemiBold));
     painter->setPen(Look::color(isToday ? ColorRole::Accent : ColorRole::Secondary, palette));
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 
 class QModelIndex;
 class QPainter;
@@ -14,6 +15,8 @@ class DaySectionHeader
 public:
     DaySectionHeader() = delete;
 
+    // The text as drawn: the model's text in upper case, by the interface language's rules.
+    static QString displayText(const QModelIndex& index);
     static QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index);
     static void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);

@@ -47,6 +47,11 @@ std::optional<QImage> FaviconImage::icon(const QUrl& url)
     return std::nullopt;
 }
 
+bool FaviconImage::isLoading(const QUrl& url) const
+{
+    return m_loading.contains(FaviconService::hostKey(url));
+}
+
 void FaviconImage::forgetFailures()
 {
     m_failed.clear();

@@ -31,6 +31,8 @@ public:
     // The icon of the address's host once it has arrived; asks for it otherwise.
     std::optional<QImage> icon(const QUrl& url);
     void forgetFailures();
+    // Whether the icon of the address's host is being asked for.
+    bool isLoading(const QUrl& url) const;
 
     // The icon at 12 by 12 centred on the point, or the link symbol until there is one.
     void paint(QPainter* painter, const QPointF& center, const QUrl& url, const QPalette& palette);
