@@ -1,7 +1,8 @@
 // What a list row pays for its texts: a record's time range (two "HH:mm" formats in the
 // current locale and time zone), formatted again as each paint does and for instants not
-// formatted before, and a pattern and a skeleton formatted directly. Each figure is the median
-// of several runs of many calls, per call.
+// formatted before; one "HH:mm" for a minute of the day not written before (what ICU itself
+// costs); and a pattern and a skeleton formatted directly. Each figure is the median of several
+// runs of many calls, per call.
 #include "Extensions/IcuDateFormat.h"
 #include "Models/CalendarEvent.h"
 
@@ -63,6 +64,24 @@ int main(int argc, char** argv)
     const double pattern = microsecondsPerCall(2000,
         [&] { sink += IcuDateFormat::format(QStringLiteral("d MMM"), record.startDate).size(); });
     const QLocale locale;
+    // Every run in a zone of its own, so that each minute of the day is new to its formatter.
+    const QList<QByteArray> zones = QTimeZone::availableTimeZoneIds();
+    qsizetype zoneIndex = 0;
+    const double newMinute = [&] {
+        QList<double> times;
+        for (int run = 0; run < 9; ++run) {
+            const QTimeZone other(zones.at(zoneIndex++ % zones.size()));
+            QElapsedTimer timer;
+            timer.start();
+            for (int minute = 0; minute < 24 * 60; ++minute)
+                sink += IcuDateFormat::format(QStringLiteral("HH:mm"),
+                    record.startDate.addSecs(qint64(minute) * 60), locale, other)
+                            .size();
+            times << double(timer.nsecsElapsed()) / 1e3 / (24 * 60);
+        }
+        std::sort(times.begin(), times.end());
+        return times.at(times.size() / 2);
+    }();
     const double skeleton = microsecondsPerCall(2000, [&] {
         sink += IcuDateFormat::formatSkeleton(
             QStringLiteral("MMMdjmm"), record.startDate, locale, zone)
@@ -72,6 +91,7 @@ int main(int argc, char** argv)
     std::printf("time range of a record (\"%s\"): %.2f us again, %.2f us for instants not "
                 "formatted before (goal under 2 us)\n",
         qPrintable(record.timeRange()), timeRange, firstTime);
+    std::printf("\"HH:mm\" for a minute of the day not formatted before: %.2f us\n", newMinute);
     std::printf("pattern \"d MMM\", current locale and zone: %.2f us\n", pattern);
     std::printf("skeleton \"MMMdjmm\": %.2f us\n", skeleton);
     return sink > 0 ? 0 : 1;

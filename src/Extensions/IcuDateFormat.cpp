@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,9 +74,29 @@ size_t qHash(const FormatterKey& key, size_t seed = 0)
     return qHashMulti(seed, key.pattern, key.locale, key.zone);
 }
 
+// Whether a pattern writes nothing but the time of day to the minute (hours, minutes, the day
+// period, and quoted or other literal text): then its text is that of the local minute of the
+// day, whatever the date.
+bool writesMinuteOfDayOnly(const QString& pattern)
+{
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            continue;
+        if (!QStringView(u"HhKkmaBb").contains(c))
+            return false;
+    }
+    return true;
+}
+
 // One pattern in one locale and zone, with a calendar of its own (ICU copies the formatter's
-// calendar at every call otherwise) and the texts of the instants it formatted last: the rows
-// of a list ask for the same few instants at every paint.
+// calendar at every call otherwise) and the texts it formatted last. A list asks for the same
+// instants at every paint; a pattern of the time of day ("HH:mm") keeps one text per minute of
+// the day, so that only the zone's offset is looked up for an instant not seen before.
 class CachedFormatter
 {
 public:
@@ -91,17 +112,38 @@ public:
         std::unique_ptr<icu::Calendar> calendar(formatter->getCalendar()->clone());
         if (!calendar)
             return nullptr;
-        return std::unique_ptr<CachedFormatter>(
+        auto made = std::unique_ptr<CachedFormatter>(
             new CachedFormatter(std::move(formatter), std::move(calendar)));
+        if (writesMinuteOfDayOnly(pattern))
+            made->m_byMinuteOfDay.resize(minutesPerDay);
+        return made;
     }
 
     QString format(qint64 msecs)
     {
+        if (!m_byMinuteOfDay.empty())
+            return formatTimeOfDay(msecs);
         // Fibonacci hashing of the minute: the instants of a list are mostly whole minutes.
         const quint64 minute = quint64(msecs / 60000);
         Slot& slot = m_recent[size_t((minute * 0x9E3779B97F4A7C15ull) >> 58)];
         if (slot.isSet && slot.msecs == msecs)
             return slot.text;
+        slot = Slot { msecs, formatWithIcu(msecs), true };
+        return slot.text;
+    }
+
+private:
+    static constexpr qint64 minutesPerDay = 24 * 60;
+
+    CachedFormatter(
+        std::unique_ptr<icu::SimpleDateFormat> formatter, std::unique_ptr<icu::Calendar> calendar)
+        : m_formatter(std::move(formatter))
+        , m_calendar(std::move(calendar))
+    {
+    }
+
+    QString formatWithIcu(qint64 msecs)
+    {
         UErrorCode status = U_ZERO_ERROR;
         m_calendar->setTime(UDate(msecs), status);
         if (U_FAILURE(status))
@@ -109,16 +151,26 @@ public:
         icu::UnicodeString out;
         icu::FieldPosition position;
         m_formatter->format(*m_calendar, out, position);
-        slot = Slot { msecs, fromIcu(out), true };
-        return slot.text;
+        return fromIcu(out);
     }
 
-private:
-    CachedFormatter(
-        std::unique_ptr<icu::SimpleDateFormat> formatter, std::unique_ptr<icu::Calendar> calendar)
-        : m_formatter(std::move(formatter))
-        , m_calendar(std::move(calendar))
+    QString formatTimeOfDay(qint64 msecs)
     {
+        // The local time is what ICU's own fields come from: the instant plus the zone's offset
+        // at that instant, rounded down to the minute.
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t rawOffset = 0;
+        int32_t dstOffset = 0;
+        m_calendar->getTimeZone().getOffset(UDate(msecs), false, rawOffset, dstOffset, status);
+        if (U_FAILURE(status))
+            return formatWithIcu(msecs);
+        const qint64 local = msecs + rawOffset + dstOffset;
+        const qint64 minute = local / 60000 - (local % 60000 < 0 ? 1 : 0);
+        QString& text
+            = m_byMinuteOfDay[size_t((minute % minutesPerDay + minutesPerDay) % minutesPerDay)];
+        if (text.isNull())
+            text = formatWithIcu(msecs);
+        return text;
     }
 
     struct Slot
@@ -131,6 +183,7 @@ private:
     std::unique_ptr<icu::SimpleDateFormat> m_formatter;
     std::unique_ptr<icu::Calendar> m_calendar;
     std::array<Slot, 64> m_recent; // indexed by six bits of a hash
+    std::vector<QString> m_byMinuteOfDay; // for a pattern of the time of day only
 };
 
 // ICU's formatters must not be used by two threads at once, so each thread keeps its own.

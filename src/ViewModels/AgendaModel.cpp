@@ -31,12 +31,22 @@ AgendaModel::AgendaModel(AppState& state, QObject* parent)
 
 void AgendaModel::setDays(const QList<DayEvents>& days)
 {
+    RecordRow::Previous previous;
+    const QString context = RecordRow::textContext();
+    if (context == m_textContext) {
+        for (const AgendaRow& row : this->rows()) {
+            if (row.record)
+                previous.insert(row.record->key, &*row.record);
+        }
+    }
+    m_textContext = context;
+
     QList<AgendaRow> rows;
     for (const DayEvents& day : days) {
         rows << AgendaRow { AgendaRow::DayHeader, QStringLiteral("day:") + day.id(), day.date,
             std::nullopt };
         for (const CalendarEvent& event : day.events) {
-            RecordRow record(event);
+            RecordRow record(event, previous);
             const AgendaRow::Kind kind = event.isReminder ? AgendaRow::Reminder : AgendaRow::Event;
             QString key = record.key;
             rows << AgendaRow { kind, std::move(key), day.date, std::move(record) };

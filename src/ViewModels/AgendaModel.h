@@ -65,4 +65,7 @@ public:
 
     // A header's text for the day at now, in the current calendar and locale.
     static QString headerText(const QDateTime& day, const QDateTime& now);
+
+private:
+    QString m_textContext;
 };

@@ -3,6 +3,9 @@
 #include "Platform/CalendarStore/EKTypes.h"
 #include "Platform/Clock/Clock.h"
 
+#include <QLocale>
+#include <QTimeZone>
+
 namespace {
 
 template <typename T> QVariant optionalValue(const std::optional<T>& value)
@@ -21,11 +24,16 @@ bool sameMeeting(const std::optional<MeetingInfo>& a, const std::optional<Meetin
 
 } // namespace
 
-RecordRow::RecordRow(CalendarEvent event)
+RecordRow::RecordRow(CalendarEvent event, const Previous& previous)
     : key(event.rowKey())
     , record(std::move(event))
-    , timeRange(record.timeRange())
 {
+    const RecordRow* before = previous.value(key);
+    if (before && before->record.isAllDay == record.isAllDay
+        && before->record.startDate == record.startDate && before->record.endDate == record.endDate)
+        timeRange = before->timeRange;
+    else
+        timeRange = record.timeRange();
     if (!record.isReminder && record.ekEvent) {
         if (const EKCalendarPtr calendar = record.ekEvent->calendar())
             canEdit = calendar->allowsContentModifications();
@@ -83,6 +91,11 @@ QVariant RecordRow::data(int role) const
     default:
         return QVariant();
     }
+}
+
+QString RecordRow::textContext()
+{
+    return QString::fromLatin1(QTimeZone::systemTimeZoneId()) + QLatin1Char(' ') + QLocale().name();
 }
 
 bool RecordRow::looksSame(const RecordRow& other) const

@@ -45,7 +45,16 @@ struct RecordRow
         FirstUnusedRole
     };
 
-    explicit RecordRow(CalendarEvent event);
+    // The rows a list showed before, by key, whose texts a new row may take over.
+    using Previous = QHash<QString, const RecordRow*>;
+
+    // The row of a record; when the row it replaces (the one of its key in previous) has the
+    // same times, its time range text is taken over rather than formatted again.
+    explicit RecordRow(CalendarEvent event, const Previous& previous = {});
+
+    // What the texts depend on besides the record: the system time zone and the default
+    // locale. Rows made under another one must not lend their texts.
+    static QString textContext();
 
     QVariant data(int role) const;
     // Every role but RecordRole and IsPastRole reads the same for both.

@@ -17,10 +17,18 @@ SearchResultsModel::SearchResultsModel(SearchViewModel& search, QObject* parent)
 
 void SearchResultsModel::setResults(const QList<CalendarEvent>& results)
 {
+    RecordRow::Previous previous;
+    const QString context = RecordRow::textContext();
+    if (context == m_textContext) {
+        for (const RecordRow& row : this->rows())
+            previous.insert(row.key, &row);
+    }
+    m_textContext = context;
+
     QList<RecordRow> rows;
     rows.reserve(results.size());
     for (const CalendarEvent& event : results)
-        rows << RecordRow(event);
+        rows << RecordRow(event, previous);
     applyRows(std::move(rows));
 }
 

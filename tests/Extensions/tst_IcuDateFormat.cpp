@@ -1,11 +1,13 @@
 #include "Extensions/IcuDateFormat.h"
 #include "Models/CalendarEvent.h"
+#include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QFuture>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +74,57 @@ private Q_SLOTS:
         }
     }
 
+    void aTimeOfDayReadsAsTheGeneralFormatterWrites_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("from");
+        QTest::newRow("Rome, spring change") << QByteArray("Europe/Rome") << rome(2025, 3, 29);
+        QTest::newRow("Rome, autumn change") << QByteArray("Europe/Rome") << rome(2025, 10, 25);
+        QTest::newRow("Rome, 1890 local mean time")
+            << QByteArray("Europe/Rome") << rome(1890, 6, 1);
+        QTest::newRow("Kolkata, half an hour") << QByteArray("Asia/Kolkata") << rome(2025, 3, 1);
+        QTest::newRow("Lord Howe, half-hour summer time")
+            << QByteArray("Australia/Lord_Howe") << rome(2025, 4, 4);
+        QTest::newRow("St John's") << QByteArray("America/St_Johns") << rome(2025, 11, 1);
+        QTest::newRow("before 1970") << QByteArray("America/New_York") << rome(1965, 4, 24);
+    }
+
+    void aTimeOfDayReadsAsTheGeneralFormatterWrites()
+    {
+        // "HH:mm" and "h:mm a" keep one text per minute of the day; with the day of the month
+        // after them the general formatter writes the same times.
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, from);
+        const QTimeZone timeZone(zone);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        for (int step = 0; step < 2 * 24 * 60 / 7 + 20; ++step) {
+            const QDateTime instant = from.addSecs(qint64(step) * 7 * 60 + 13);
+            for (const QString& pattern : { u"HH:mm"_s, u"h:mm a"_s, u"'at' k.mm"_s }) {
+                const QString dated
+                    = IcuDateFormat::format(pattern + u" d"_s, instant, us, timeZone);
+                const QString expected = dated.left(dated.lastIndexOf(u' '));
+                const QString text = IcuDateFormat::format(pattern, instant, us, timeZone);
+                if (text != expected)
+                    QFAIL(qPrintable(instant.toString(Qt::ISODateWithMs) + u" "_s + pattern
+                        + u": "_s + text + u" instead of "_s + expected));
+            }
+        }
+    }
+
+    void secondsAndDatesAreNotTimesOfDay()
+    {
+        const QDateTime first(QDate(2025, 3, 7), QTime(9, 5, 10), kRome);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(IcuDateFormat::format(u"HH:mm:ss"_s, first, us, kRome), u"09:05:10"_s);
+        QCOMPARE(IcuDateFormat::format(u"HH:mm:ss"_s, first.addSecs(20), us, kRome), u"09:05:30"_s);
+        QCOMPARE(IcuDateFormat::format(u"d HH:mm"_s, first, us, kRome), u"7 09:05"_s);
+        QCOMPARE(IcuDateFormat::format(u"d HH:mm"_s, first.addDays(1), us, kRome), u"8 09:05"_s);
+        // Letters inside quotes are text.
+        QCOMPARE(IcuDateFormat::format(u"'day' HH:mm"_s, first, us, kRome), u"day 09:05"_s);
+        QCOMPARE(
+            IcuDateFormat::format(u"'day' HH:mm"_s, first.addDays(1), us, kRome), u"day 09:05"_s);
+    }
+
     void theSystemZoneIsReadAtEachCall()
     {
         const QDateTime instant(QDate(2025, 3, 7), QTime(9, 5), kRome);
@@ -99,24 +152,29 @@ private Q_SLOTS:
         // Each thread has formatters of its own; the same zones and patterns on four threads at
         // once must give what one thread gives.
         const QList<QDateTime> all = instants(400);
-        const QList<QTimeZone> zones { kRome, kTokyo, kNewYork, kRome };
-        QList<QFuture<QStringList>> jobs;
-        for (const QTimeZone& zone : zones) {
-            jobs << QtConcurrent::run([all, zone] {
-                QStringList wrong;
+        const QList<QByteArray> zones { "Europe/Rome", "Asia/Tokyo", "America/New_York",
+            "Europe/Rome" };
+        QList<QStringList> texts(zones.size());
+        std::vector<std::thread> threads;
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            threads.emplace_back([&all, zone = zones.at(i), &out = texts[i]] {
+                const QTimeZone timeZone(zone);
                 for (int round = 0; round < 3; ++round) {
-                    for (const QDateTime& instant : all) {
-                        const QString text
-                            = IcuDateFormat::format(u"HH:mm"_s, instant, QLocale::c(), zone);
-                        if (text != clockIn(instant, zone))
-                            wrong << instant.toString(Qt::ISODate) + u" gave "_s + text;
-                    }
+                    for (const QDateTime& instant : all)
+                        out << IcuDateFormat::format(u"HH:mm"_s, instant, QLocale::c(), timeZone);
                 }
-                return wrong;
             });
         }
-        for (QFuture<QStringList>& job : jobs)
-            QCOMPARE(job.result(), QStringList());
+        for (std::thread& thread : threads)
+            thread.join();
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            QStringList expected;
+            for (int round = 0; round < 3; ++round) {
+                for (const QDateTime& instant : all)
+                    expected << clockIn(instant, QTimeZone(zones.at(i)));
+            }
+            QCOMPARE(texts.at(i), expected);
+        }
     }
 };
 

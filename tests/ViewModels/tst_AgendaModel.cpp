@@ -233,6 +233,20 @@ private Q_SLOTS:
         QCOMPARE(record.ekEvent, again.first().events.at(2).ekEvent);
     }
 
+    void anotherTimeZoneRewritesTheTimes()
+    {
+        FixedClock clock(rome(2025, 3, 5, 12));
+        AgendaModel model;
+        model.setDays(twoDays());
+        ModelChangeSpy spy(&model);
+        TimeZoneGuard tokyo("Asia/Tokyo");
+        // The same records: the texts are made again rather than taken from the rows.
+        model.setDays(refreshed(twoDays()));
+        QCOMPARE(roleOf(model, 3, RecordRow::TimeRangeRole).toString(), u"16:00 - 17:00"_s);
+        QCOMPARE(roleOf(model, 5, RecordRow::TimeRangeRole).toString(), u"20:00 - 21:00"_s);
+        QCOMPARE(spy.changedRows(), QSet<int>({ 3, 5 }));
+    }
+
     void changesAreReportedByRow()
     {
         FixedClock clock(rome(2025, 3, 5, 12));
