@@ -111,6 +111,11 @@ public:
 private:
     void download(const QString& key)
     {
+        // A build without a favicon service asks nobody.
+        if (!m_baseURL.isValid() || m_baseURL.host().isEmpty()) {
+            finish(key, std::nullopt);
+            return;
+        }
         QUrl address = m_baseURL;
         QString path = address.path();
         while (path.endsWith(QLatin1Char('/')))

@@ -229,6 +229,13 @@ private Q_SLOTS:
         QVERIFY(!hanging.results.at(0)->has_value());
     }
 
+    void aBuildWithoutServiceAsksNobody()
+    {
+        FaviconService none { QUrl() };
+        QVERIFY(!TaskRunner::run(none.favicon(QUrl(u"https://example.com/"_s))).has_value());
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
     void cacheKeepsTwoHundredIcons()
     {
         const QByteArray icon = pngOf({ 16, 16 }, Qt::green);
