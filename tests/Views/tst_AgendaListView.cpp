@@ -286,6 +286,11 @@ private Q_SLOTS:
             << QStringList { u"toggleCompletion"_s, u"copyReminderDetails"_s, u"openInReminders"_s,
                    u"-"_s, u"deleteReminder"_s }
             << u"Mark as Incomplete"_s;
+        QTest::newRow("local-file link")
+            << u"Pay the rent"_s << false
+            << QStringList { u"toggleCompletion"_s, u"copyReminderDetails"_s, u"openInReminders"_s,
+                   u"-"_s, u"deleteReminder"_s }
+            << u"Mark as Completed"_s;
         QTest::newRow("no identifier")
             << u"Buy milk"_s << true
             << QStringList { u"toggleCompletion"_s, u"copyReminderDetails"_s, u"openInReminders"_s }
@@ -302,6 +307,8 @@ private Q_SLOTS:
         QVERIFY(record.isReminder);
         if (dropIdentifier)
             record.reminderIdentifier.reset();
+        if (QByteArray(QTest::currentDataTag()) == "local-file link")
+            record.reminderURL = QUrl(u"file:///etc/passwd"_s);
         std::unique_ptr<QMenu> menu(ReminderAgendaRow::makeMenu(state(), record, nullptr));
         QCOMPARE(entries(menu.get()), expected);
         QCOMPARE(entry(menu.get(), u"toggleCompletion"_s)->text(), toggleText);
@@ -430,6 +437,10 @@ private Q_SLOTS:
         QVERIFY(!link.isEmpty());
         click(link.center());
         QCOMPARE(workspace.opened, QList<QUrl> { QUrl(u"https://bank.example.com/rent"_s) });
+        // Script and local-file links are never opened.
+        ReminderAgendaRow::openLink(QUrl(u"javascript:alert(1)"_s));
+        ReminderAgendaRow::openLink(QUrl(u"FILE:///etc/passwd"_s));
+        QCOMPARE(workspace.opened.size(), 1);
 
         const auto record = rent.data(RecordRow::RecordRole).value<CalendarEvent>();
         std::unique_ptr<QMenu> menu(ReminderAgendaRow::makeMenu(state(), record, nullptr));

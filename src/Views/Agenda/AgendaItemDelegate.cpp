@@ -140,6 +140,10 @@ bool AgendaItemDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
     const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     switch (event->type()) {
+    case QEvent::ContextMenu:
+        // A view that hands its menu requests to the row's delegate.
+        openMenu(index, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -5,6 +5,7 @@
 #include "App/SettingsKeys.h"
 #include "Extensions/Localized.h"
 #include "Models/CalendarEvent.h"
+#include "Platform/DataDetection/LinkDetector.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/TodoApplication/TodoApplication.h"
 #include "Platform/Workspace/Workspace.h"
@@ -66,9 +67,16 @@ Layout layoutOf(const QRect& rect, bool hasLink)
     return layout;
 }
 
+std::optional<QUrl> linkOf(const QModelIndex& index)
+{
+    const QVariant link = index.data(RecordRow::ReminderURLRole);
+    return ReminderAgendaRow::offeredLink(
+        link.isValid() ? std::optional(link.toUrl()) : std::nullopt);
+}
+
 bool hasLink(const QModelIndex& index)
 {
-    return index.data(RecordRow::ReminderURLRole).isValid();
+    return linkOf(index).has_value();
 }
 
 QRect buttonArea(const QRect& button, const QRect& row)
@@ -125,8 +133,8 @@ void ReminderAgendaRow::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QModelIndex& index, FaviconImage& favicons)
 {
     const QPalette& palette = option.palette;
-    const QUrl url = index.data(RecordRow::ReminderURLRole).toUrl();
-    const Layout layout = layoutOf(option.rect, hasLink(index));
+    const std::optional<QUrl> url = linkOf(index);
+    const Layout layout = layoutOf(option.rect, url.has_value());
     const bool completed = index.data(RecordRow::IsCompletedRole).toBool();
     const QColor listColor = index.data(RecordRow::CalendarColorRole).value<QColor>();
 
@@ -143,8 +151,8 @@ void ReminderAgendaRow::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter,
         elided(index.data(RecordRow::TitleRole).toString(), titleMetrics, layout.title.width()));
 
-    if (!layout.link.isEmpty())
-        favicons.paint(painter, QRectF(layout.link).center(), url, palette);
+    if (url)
+        favicons.paint(painter, QRectF(layout.link).center(), *url, palette);
 }
 
 QMenu* ReminderAgendaRow::makeMenu(
@@ -159,7 +167,7 @@ QMenu* ReminderAgendaRow::makeMenu(
             QStringLiteral("checkmark.circle"), "toggleCompletion");
     QObject::connect(
         toggleAction, &QAction::triggered, menu, [state, reminder] { toggle(*state, reminder); });
-    if (const std::optional<QUrl>& url = reminder.reminderURL) {
+    if (const std::optional<QUrl> url = offeredLink(reminder.reminderURL)) {
         QObject::connect(RowMenu::addEntry(menu, Localized::text("Open Link"),
                              QStringLiteral("link"), "openLink"),
             &QAction::triggered, menu, [url = *url] { openLink(url); });
@@ -197,9 +205,17 @@ void ReminderAgendaRow::remove(AppState& appState, const CalendarEvent& reminder
         "Deleting a reminder");
 }
 
+std::optional<QUrl> ReminderAgendaRow::offeredLink(const std::optional<QUrl>& link)
+{
+    if (!link || LinkDetector::isRefusedScheme(link->scheme()))
+        return std::nullopt;
+    return link;
+}
+
 void ReminderAgendaRow::openLink(const QUrl& url)
 {
-    Workspace::shared().openURL(url);
+    if (offeredLink(url))
+        Workspace::shared().openURL(url);
 }
 
 void ReminderAgendaRow::openInReminders(AppState& appState)

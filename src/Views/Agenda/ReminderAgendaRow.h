@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QUrl>
 
+#include <optional>
+
 class AppState;
 class FaviconImage;
 class QMenu;
@@ -35,6 +37,10 @@ public:
     static void toggle(AppState& appState, const CalendarEvent& reminder);
     // Deletes at once, without asking, and reloads.
     static void remove(AppState& appState, const CalendarEvent& reminder);
+    // The reminder's link as the row offers it: none for a script or local-file link, since
+    // shared lists hold other people's data.
+    static std::optional<QUrl> offeredLink(const std::optional<QUrl>& link);
+    // Opens an offered link; any other does nothing.
     static void openLink(const QUrl& url);
     // The desktop's to-do application; without one, the folder of the reminder lists.
     static void openInReminders(AppState& appState);
