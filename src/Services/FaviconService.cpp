@@ -190,17 +190,20 @@ FaviconService::FaviconService(const QUrl& baseURL, std::chrono::milliseconds ti
 {
     m_thread->setObjectName(QStringLiteral("FaviconService"));
     m_worker->moveToThread(m_thread);
-    m_thread->start();
 }
 
 FaviconService::~FaviconService()
 {
     // The worker and its network manager belong to the thread: they go there.
     FaviconWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
+    if (m_thread->isRunning()) {
+        QMetaObject::invokeMethod(
+            worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    } else {
+        delete worker;
+    }
     delete m_thread;
 }
 
@@ -235,6 +238,9 @@ QCoro::Task<std::optional<QImage>> FaviconService::favicon(QUrl url)
     const QString key = hostKey(url);
     if (key.isEmpty())
         co_return std::nullopt;
+    // The thread starts with the first question: a process that shows no link runs none.
+    if (!m_thread->isRunning())
+        m_thread->start();
     auto waiter = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = waiter->future();
     waiter->start();
