@@ -6,7 +6,6 @@
 #include "Extensions/Localized.h"
 #include "Models/CalendarEvent.h"
 #include "Platform/DataDetection/LinkDetector.h"
-#include "Platform/Log/Logging.h"
 #include "Platform/TodoApplication/TodoApplication.h"
 #include "Platform/Workspace/Workspace.h"
 #include "Services/ReminderService.h"
@@ -15,6 +14,7 @@
 #include "Views/Agenda/FaviconImage.h"
 #include "Views/Agenda/RowMenu.h"
 #include "Views/Agenda/RowPainting.h"
+#include "Views/Components/DetachedTask.h"
 
 #include <QCoro/QCoroTask>
 #include <QMenu>
@@ -86,27 +86,19 @@ QRect buttonArea(const QRect& button, const QRect& row)
 
 // Runs on its own after the row's action returned; the tasks belong to no view. The state may
 // go away while the service works (tests end it): then nothing is reloaded.
-QCoro::Task<> changeAndReload(QPointer<AppState> state, QCoro::Task<> change, const char* what)
+QCoro::Task<> changeAndReload(QPointer<AppState> state, QCoro::Task<> change)
 {
-    try {
-        co_await std::move(change);
-        if (!state)
-            co_return;
-        co_await state->remindersVM().fetchReminders(
-            Settings::stringSet(state->defaults(), SettingsKeys::selectedReminderLists));
-    } catch (const std::exception& error) {
-        qCWarning(lcReminders, "%s ended with an error: %s", what, error.what());
-    }
+    co_await std::move(change);
+    if (!state)
+        co_return;
+    co_await state->remindersVM().fetchReminders(
+        Settings::stringSet(state->defaults(), SettingsKeys::selectedReminderLists));
 }
 
-QCoro::Task<> openReminderListsFolder(QPointer<AppState> state)
+QCoro::Task<> openReminderListsFolder(ReminderService& service)
 {
-    try {
-        const QString folder = co_await state->reminderService().reminderListsFolder();
-        Workspace::shared().openURL(QUrl::fromLocalFile(folder));
-    } catch (const std::exception& error) {
-        qCWarning(lcReminders, "Opening the reminder lists ended with an error: %s", error.what());
-    }
+    const QString folder = co_await service.reminderListsFolder();
+    Workspace::shared().openURL(QUrl::fromLocalFile(folder));
 }
 
 } // namespace
@@ -191,8 +183,9 @@ void ReminderAgendaRow::toggle(AppState& appState, const CalendarEvent& reminder
 {
     if (!reminder.reminderIdentifier)
         return;
-    changeAndReload(&appState,
-        appState.reminderService().toggleCompletion(*reminder.reminderIdentifier),
+    DetachedTask::start(
+        changeAndReload(
+            &appState, appState.reminderService().toggleCompletion(*reminder.reminderIdentifier)),
         "Toggling a reminder");
 }
 
@@ -200,8 +193,9 @@ void ReminderAgendaRow::remove(AppState& appState, const CalendarEvent& reminder
 {
     if (!reminder.reminderIdentifier)
         return;
-    changeAndReload(&appState,
-        appState.reminderService().deleteReminder(*reminder.reminderIdentifier),
+    DetachedTask::start(
+        changeAndReload(
+            &appState, appState.reminderService().deleteReminder(*reminder.reminderIdentifier)),
         "Deleting a reminder");
 }
 
@@ -222,5 +216,6 @@ void ReminderAgendaRow::openInReminders(AppState& appState)
 {
     if (TodoApplication::shared().open())
         return;
-    openReminderListsFolder(&appState);
+    DetachedTask::start(
+        openReminderListsFolder(appState.reminderService()), "Opening the reminder lists");
 }

@@ -6,6 +6,7 @@
 #include "ViewModels/SearchResultsModel.h"
 #include "ViewModels/SearchViewModel.h"
 #include "Views/Components/BusyIndicator.h"
+#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/PlainButton.h"
@@ -13,6 +14,7 @@
 #include "Views/Components/StyledLabel.h"
 #include "Views/Search/SearchResultDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,19 +23,6 @@
 #include <QListView>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-QCoro::Task<> runSearch(SearchViewModel& search)
-{
-    try {
-        co_await search.search();
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "Search ended with an error: %s", error.what());
-    }
-}
-
-} // namespace
 
 SearchView::SearchView(AppState& appState, QWidget* parent)
     : QWidget(parent)
@@ -97,6 +86,19 @@ SearchView::SearchView(AppState& appState, QWidget* parent)
     m_model = new SearchResultsModel(search, this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(makeSearchResultDelegate(m_appState, m_list));
+    // The row's delegate offers the row's actions, by mouse and by the menu key alike.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = m_list->indexAt(position);
+        if (!index.isValid())
+            return;
+        QStyleOptionViewItem option;
+        option.initFrom(m_list->viewport());
+        option.rect = m_list->visualRect(index);
+        QContextMenuEvent request(
+            QContextMenuEvent::Mouse, position, m_list->viewport()->mapToGlobal(position));
+        m_list->itemDelegateForIndex(index)->editorEvent(&request, m_list->model(), option, index);
+    });
     auto* progressArea = new QWidget;
     auto* progressLayout = new QVBoxLayout(progressArea);
     progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
@@ -144,7 +146,7 @@ void SearchView::updateState()
 void SearchView::submit()
 {
     // Every Return starts one more search; a search is never cancelled.
-    runSearch(m_appState.searchVM());
+    DetachedTask::start(m_appState.searchVM().search(), "Searching");
 }
 
 void SearchView::clear()

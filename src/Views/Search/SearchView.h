@@ -1,15 +1,12 @@
 #pragma once
 
-#include "Models/CalendarEvent.h"
-#include "ViewModels/RecordRow.h"
-
-#include <QAbstractListModel>
 #include <QWidget>
 
 class AppState;
 class BusyIndicator;
 class PlainButton;
 class PushButton;
+class QAbstractItemModel;
 class QLineEdit;
 class QListView;
 class QStackedLayout;
@@ -22,8 +19,6 @@ class SearchView : public QWidget
     Q_OBJECT
 
 public:
-    // The result rows' CalendarEvent.
-    enum Role { EventRole = RecordRow::RecordRole };
     enum class ResultState { Progress, NoResults, List };
     static constexpr int Height = 300;
 
@@ -56,5 +51,5 @@ private:
     BusyIndicator* m_progress;
     StyledLabel* m_noResults;
     QListView* m_list;
-    QAbstractListModel* m_model;
+    QAbstractItemModel* m_model;
 };
