@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
+#include "App/SoftwareUpdater.h"
 #include "BuildInfo.h"
 #include "Extensions/Localized.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -9,6 +10,7 @@
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 #include "Views/Main/MenuBarLabel.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -35,6 +37,10 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
     m_menuBarLabel = std::make_unique<MenuBarLabel>(*m_appState);
     m_menuBarLabel->setItem(m_statusItem.get());
     connect(m_statusItem.get(), &StatusNotifierItem::activated, this, &MireloApp::itemActivated);
+
+    m_softwareUpdater = std::make_unique<SoftwareUpdater>();
+    m_settingsWindow = std::make_unique<SettingsWindow>(*m_appState, *m_softwareUpdater);
+    connect(this, &MireloApp::settingsRequested, m_settingsWindow.get(), &SettingsWindow::open);
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Settings are written as they change, so the session's end finds nothing to save.

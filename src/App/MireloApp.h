@@ -10,11 +10,14 @@ class AppDelegate;
 class AppState;
 class MenuBarLabel;
 class ModelContainer;
+class SettingsWindow;
+class SoftwareUpdater;
 class StatusNotifierItem;
 class UserDefaults;
 
 // The running application: the one AppState, the top-bar item with its label, the model
-// store, and the application delegate. Nothing opens a window at start.
+// store, the software updater, the settings window and the application delegate. Nothing
+// opens a window at start.
 class MireloApp : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,9 @@ public:
     AppDelegate& appDelegate() const { return *m_appDelegate; }
     MenuBarLabel& menuBarLabel() const { return *m_menuBarLabel; }
     StatusNotifierItem& statusItem() const { return *m_statusItem; }
+    SoftwareUpdater& softwareUpdater() const { return *m_softwareUpdater; }
+    // The one settings window; settingsRequested() opens it or brings it to the front.
+    SettingsWindow& settingsWindow() const { return *m_settingsWindow; }
     // Null until launched.
     ModelContainer* modelContainer() const { return m_modelContainer.get(); }
     bool hasFinishedLaunching() const { return m_finishedLaunching; }
@@ -44,6 +50,8 @@ Q_SIGNALS:
     // A later start of the application asked this one to come forward.
     void activationRequested();
     void finishedLaunching();
+    // The toolbar's Settings button or the item's Settings entry: the settings window opens.
+    void settingsRequested();
 
 private:
     QDBusConnection m_bus;
@@ -52,5 +60,7 @@ private:
     std::unique_ptr<StatusNotifierItem> m_statusItem;
     std::unique_ptr<MenuBarLabel> m_menuBarLabel;
     std::unique_ptr<ModelContainer> m_modelContainer;
+    std::unique_ptr<SoftwareUpdater> m_softwareUpdater;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
     bool m_finishedLaunching = false;
 };

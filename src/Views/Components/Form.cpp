@@ -48,7 +48,7 @@ FormRow::FormRow(const QString& label, QWidget* control, QWidget* parent)
 {
     m_layout->setContentsMargins(kRowInset, Spacing::XSmall, kRowInset, Spacing::XSmall);
     m_layout->setSpacing(Spacing::Large);
-    m_label->setWordWrap(true);
+    // One line: a wrapping label asks for the height of two lines, and every row would grow.
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_layout->addWidget(m_label, 1);
     m_layout->addWidget(control, 0, Qt::AlignVCenter);
