@@ -19,10 +19,9 @@ namespace {
 constexpr int kIconSide = 128;
 constexpr qreal kIconRadius = 24;
 
-QString orDash(const char* text)
+QString orDash(const QString& text)
 {
-    const QString value = QString::fromUtf8(text);
-    return value.isEmpty() ? QStringLiteral("\u2014") : value;
+    return text.isEmpty() ? QStringLiteral("\u2014") : text;
 }
 
 // The program's icon at 128 by 128, clipped to its rounded square.
@@ -77,9 +76,8 @@ AboutSettingsView::AboutSettingsView(QWidget* parent)
     name->setObjectName(QStringLiteral("appName"));
     column->addWidget(name, 0, Qt::AlignHCenter);
 
-    auto* version
-        = new StyledLabel(Localized::text("Version %@ (%@)", { appVersion(), buildNumber() }),
-            TextStyle::Subheadline, ColorRole::Secondary);
+    auto* version = new StyledLabel(
+        versionLine(appVersion(), buildNumber()), TextStyle::Subheadline, ColorRole::Secondary);
     version->setObjectName(QStringLiteral("version"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(version, 0, Qt::AlignHCenter);
@@ -103,12 +101,17 @@ AboutSettingsView::AboutSettingsView(QWidget* parent)
 
 QString AboutSettingsView::appVersion()
 {
-    return orDash(BuildInfo::version);
+    return orDash(QString::fromUtf8(BuildInfo::version));
 }
 
 QString AboutSettingsView::buildNumber()
 {
-    return orDash(BuildInfo::buildNumber);
+    return orDash(QString::fromUtf8(BuildInfo::buildNumber));
+}
+
+QString AboutSettingsView::versionLine(const QString& version, const QString& build)
+{
+    return Localized::text("Version %@ (%@)", { orDash(version), orDash(build) });
 }
 
 QUrl AboutSettingsView::websiteURL()

@@ -16,5 +16,7 @@ public:
     // The build's version and number, "—" where the build gives none.
     static QString appVersion();
     static QString buildNumber();
+    // The version line for a version and a build number, "—" in place of an empty one.
+    static QString versionLine(const QString& version, const QString& build);
     static QUrl websiteURL();
 };
