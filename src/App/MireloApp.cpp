@@ -10,6 +10,7 @@
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 #include "Views/Main/MenuBarLabel.h"
+#include "Views/Main/PopoverController.h"
 #include "Views/Settings/SettingsWindow.h"
 
 #include <QGuiApplication>
@@ -37,6 +38,20 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
     m_menuBarLabel = std::make_unique<MenuBarLabel>(*m_appState);
     m_menuBarLabel->setItem(m_statusItem.get());
     connect(m_statusItem.get(), &StatusNotifierItem::activated, this, &MireloApp::itemActivated);
+
+    // The popover is made when first shown. A click, a middle click (which Ayatana panels send
+    // instead) and a second start of the program each open or close it.
+    m_popover = std::make_unique<PopoverController>(*m_appState);
+    connect(this, &MireloApp::itemActivated, m_popover.get(),
+        [this](const QPoint& position) { m_popover->toggle(position); });
+    connect(m_statusItem.get(), &StatusNotifierItem::secondaryActivated, m_popover.get(),
+        [this](const QPoint& position) { m_popover->toggle(position); });
+    connect(
+        this, &MireloApp::activationRequested, m_popover.get(), [this] { m_popover->toggle(); });
+    connect(m_popover.get(), &PopoverController::settingsRequested, this,
+        &MireloApp::settingsRequested);
+    connect(
+        m_popover.get(), &PopoverController::quitRequested, this, [] { QCoreApplication::quit(); });
 
     m_softwareUpdater = std::make_unique<SoftwareUpdater>();
     m_settingsWindow = std::make_unique<SettingsWindow>(*m_appState, *m_softwareUpdater);

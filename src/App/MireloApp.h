@@ -10,6 +10,7 @@ class AppDelegate;
 class AppState;
 class MenuBarLabel;
 class ModelContainer;
+class PopoverController;
 class SettingsWindow;
 class SoftwareUpdater;
 class StatusNotifierItem;
@@ -35,6 +36,7 @@ public:
     SoftwareUpdater& softwareUpdater() const { return *m_softwareUpdater; }
     // The one settings window; settingsRequested() opens it or brings it to the front.
     SettingsWindow& settingsWindow() const { return *m_settingsWindow; }
+    PopoverController& popover() const { return *m_popover; }
     // Null until launched.
     ModelContainer* modelContainer() const { return m_modelContainer.get(); }
     bool hasFinishedLaunching() const { return m_finishedLaunching; }
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<AppDelegate> m_appDelegate;
     std::unique_ptr<StatusNotifierItem> m_statusItem;
     std::unique_ptr<MenuBarLabel> m_menuBarLabel;
+    std::unique_ptr<PopoverController> m_popover;
     std::unique_ptr<ModelContainer> m_modelContainer;
     std::unique_ptr<SoftwareUpdater> m_softwareUpdater;
     std::unique_ptr<SettingsWindow> m_settingsWindow;

@@ -12,7 +12,9 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
+#include "Views/Main/MainPopoverView.h"
 #include "Views/Main/MenuBarLabel.h"
+#include "Views/Main/PopoverController.h"
 #include "Views/Settings/GeneralSettingsView.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Settings/SettingsWindow.h"
@@ -79,6 +81,12 @@ private Q_SLOTS:
         watcher.callItem(app.statusItem().serviceName(), u"Activate"_s, { 10, 20 });
         QCOMPARE(activated.size(), 1);
         QCOMPARE(activated.constFirst().constFirst().toPoint(), QPoint(10, 20));
+
+        // It opens the popover, whose showing loads once more; a second click closes it.
+        QVERIFY(app.popover().isShown());
+        QVERIFY(TaskRunner::waitUntil([&] { return !app.popover().view()->isLoading(); }, 10000));
+        watcher.callItem(app.statusItem().serviceName(), u"Activate"_s, { 10, 20 });
+        QVERIFY(!app.popover().isShown());
     }
 
     void setsUpAnEmptyMarkerStore()

@@ -45,8 +45,6 @@ const QHash<QString, QStringList>& table()
                 QStringLiteral("application-exit-symbolic") } },
         { QStringLiteral("chevron.left"), { QStringLiteral("go-previous-symbolic") } },
         { QStringLiteral("chevron.right"), { QStringLiteral("go-next-symbolic") } },
-        { QStringLiteral("xmark.circle.fill"),
-            { QStringLiteral("edit-clear-symbolic"), QStringLiteral("window-close-symbolic") } },
         { QStringLiteral("lock.shield"),
             { QStringLiteral("changes-prevent-symbolic"),
                 QStringLiteral("system-lock-screen-symbolic") } },
