@@ -25,7 +25,8 @@ EventStoreService::EventStoreService()
 }
 
 EventStoreService::EventStoreService(const QString& rootPath)
-    : m_worker(QStringLiteral("EventStoreService"))
+    : m_rootPath(rootPath)
+    , m_worker(QStringLiteral("EventStoreService"))
     , m_store(std::make_unique<EKEventStore>(rootPath))
 {
 }

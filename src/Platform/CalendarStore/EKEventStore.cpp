@@ -2,6 +2,7 @@
 
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString EKEventStore::defaultRootPath()
@@ -16,6 +17,11 @@ EKEventStore::EKEventStore(const QString& rootPath)
 }
 
 EKEventStore::~EKEventStore() = default;
+
+QUrl EKEventStore::privacySettingsURL(const QString& rootPath)
+{
+    return QUrl::fromLocalFile(QFileInfo(rootPath).absolutePath());
+}
 
 QString EKEventStore::rootPath() const
 {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     EKEventStore& operator=(const EKEventStore&) = delete;
 
     QString rootPath() const;
+    // Where the user decides whether the program may read the store at rootPath: the folder
+    // that holds it, for the file manager, where its permissions are set.
+    static QUrl privacySettingsURL(const QString& rootPath);
 
     // Full access: true when the root exists (or could be made) and can be read, false when it
     // cannot be read for lack of permission; any other failure is thrown.
