@@ -415,5 +415,29 @@
         <source>loginItem.error.cannotRemove %@</source>
         <translation>The login item %1 cannot be removed.</translation>
     </message>
+    <message>
+        <source>Calendar Access Required</source>
+        <translation>Calendar Access Required</translation>
+    </message>
+    <message>
+        <source>Mirelo needs permission to read your calendars. Grant access in System Settings.</source>
+        <translation>Mirelo cannot read your calendars folder. Give your user permission to read it.</translation>
+    </message>
+    <message>
+        <source>Open Privacy Settings</source>
+        <translation>Open the Calendars Folder</translation>
+    </message>
+    <message>
+        <source>Reminder Lists</source>
+        <translation>Reminder Lists</translation>
+    </message>
+    <message>
+        <source>No calendars available</source>
+        <translation>No calendars available</translation>
+    </message>
+    <message>
+        <source>No reminder lists available</source>
+        <translation>No reminder lists available</translation>
+    </message>
 </context>
 </TS>

@@ -415,5 +415,29 @@
         <source>loginItem.error.cannotRemove %@</source>
         <translation>Impossibile rimuovere l'elemento di avvio %1.</translation>
     </message>
+    <message>
+        <source>Calendar Access Required</source>
+        <translation>Accesso ai calendari necessario</translation>
+    </message>
+    <message>
+        <source>Mirelo needs permission to read your calendars. Grant access in System Settings.</source>
+        <translation>Mirelo non può leggere la cartella dei calendari. Concedi al tuo utente il permesso di leggerla.</translation>
+    </message>
+    <message>
+        <source>Open Privacy Settings</source>
+        <translation>Apri la cartella dei calendari</translation>
+    </message>
+    <message>
+        <source>Reminder Lists</source>
+        <translation>Elenchi di promemoria</translation>
+    </message>
+    <message>
+        <source>No calendars available</source>
+        <translation>Nessun calendario disponibile</translation>
+    </message>
+    <message>
+        <source>No reminder lists available</source>
+        <translation>Nessun elenco di promemoria disponibile</translation>
+    </message>
 </context>
 </TS>

@@ -10,6 +10,8 @@
 #include "Models/WorldClockEntry.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Updates/UpdateChecker.h"
+#include "ViewModels/CalendarSelectionModel.h"
+#include "Views/Settings/CalendarsSettingsView.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Settings/UpdateDialog.h"
 #include "Views/WorldClock/TimezonePickerView.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +27,7 @@ namespace {
 
 // A settings window over the scene's state, on one tab, with an updater that could check (no
 // check is made).
-std::unique_ptr<QWidget> settingsWindow(SnapshotContext& context, SettingsView::Tab tab)
+std::unique_ptr<SettingsView> settingsWindow(SnapshotContext& context, SettingsView::Tab tab)
 {
     auto* updater = new SoftwareUpdater(
         std::make_unique<UpdateChecker>(QUrl(u"https://mirelo.example/appcast.xml"_s), u"1"_s));
@@ -106,6 +109,41 @@ const SceneTable settingsScenes {
     { u"settings-calendars"_s,
         [](SnapshotContext& context) {
             return settingsWindow(context, SettingsView::Tab::Calendars);
+        } },
+    { u"settings-calendars-chosen"_s,
+        [](SnapshotContext& context) {
+            // Every account open, one calendar and the reminder list turned off.
+            auto view = settingsWindow(context, SettingsView::Tab::Calendars);
+            CalendarsSettingsView* tab = view->calendarsTab();
+            context.waitUntil([tab] {
+                return tab->calendars().rowCount() > 0 && tab->reminderLists().rowCount() > 0;
+            });
+            tab->calendarList()->expandAll();
+            const QModelIndex account = tab->calendars().index(0, 0);
+            tab->calendars().setShown(tab->calendars()
+                                          .index(1, 0, account)
+                                          .data(CalendarSelectionModel::CalendarIdentifierRole)
+                                          .toString(),
+                false);
+            tab->reminderLists().setShown(tab->reminderLists()
+                                              .index(0, 0)
+                                              .data(CalendarSelectionModel::CalendarIdentifierRole)
+                                              .toString(),
+                false);
+            return view;
+        } },
+    { u"settings-calendars-no-access"_s,
+        [](SnapshotContext& context) {
+            // A state that has not asked for access yet, over the same store.
+            auto* state = new AppState(context.defaults, context.storeRoot, nullptr);
+            auto* updater = new SoftwareUpdater(std::make_unique<UpdateChecker>(QUrl(), u"1"_s));
+            auto view = std::make_unique<SettingsView>(*state, *updater);
+            updater->setParent(view.get());
+            state->setParent(view.get());
+            view->setFixedSize(SettingsView::windowWidth, SettingsView::windowHeight);
+            view->setCurrentTab(SettingsView::Tab::Calendars);
+            view->show();
+            return std::unique_ptr<QWidget>(std::move(view));
         } },
     { u"settings-shortcuts"_s,
         [](SnapshotContext& context) {

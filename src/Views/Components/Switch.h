@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 // An on/off switch: a rounded track, in the accent colour while on, with a knob. Space and a
 // click toggle it. Its label is the row's text, which it also carries as its accessible name.
 class Switch : public QAbstractButton
@@ -13,6 +15,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The track's size, and a switch drawn into track with its knob at position (0 off, 1 on),
+    // for views that draw switches in their rows.
+    static QSize trackSize();
+    static void paintSwitch(QPainter& painter, const QRectF& track, qreal position,
+        const QPalette& palette, bool enabled, bool focused);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,6 +10,7 @@
 #include "Views/Components/Look.h"
 #include "Views/Settings/AboutSettingsView.h"
 #include "Views/Settings/AppearanceSettingsView.h"
+#include "Views/Settings/CalendarsSettingsView.h"
 #include "Views/Settings/GeneralSettingsView.h"
 #include "Views/Settings/ShortcutsSettingsView.h"
 #include "Views/Settings/UpdateDialog.h"
@@ -179,7 +180,7 @@ SettingsView::SettingsView(AppState& appState, SoftwareUpdater& softwareUpdater,
     m_general = new GeneralSettingsView(appState, softwareUpdater);
     m_appearance
         = new AppearanceSettingsView(*m_accentColorHex, *m_useSystemAccent, *m_eventFontSize);
-    auto* calendars = new QWidget;
+    m_calendars = new CalendarsSettingsView(appState);
     m_shortcuts = new ShortcutsSettingsView;
     m_worldClock = new WorldClockSettingsView(*m_worldClockEntries);
     m_about = new AboutSettingsView;
@@ -188,7 +189,7 @@ SettingsView::SettingsView(AppState& appState, SoftwareUpdater& softwareUpdater,
     const QList<std::tuple<const char*, QString, QWidget*>> pages = {
         { "General", QStringLiteral("gear"), m_general },
         { "Appearance", QStringLiteral("paintbrush"), m_appearance },
-        { "Calendars", QStringLiteral("calendar"), calendars },
+        { "Calendars", QStringLiteral("calendar"), m_calendars },
         { "Shortcuts", QStringLiteral("keyboard"), m_shortcuts },
         { "World Clock", QStringLiteral("globe"), m_worldClock },
         { "About", QStringLiteral("info.circle"), m_about },

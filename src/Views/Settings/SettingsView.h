@@ -65,7 +65,7 @@ private:
     QStackedWidget* m_pages;
     GeneralSettingsView* m_general;
     AppearanceSettingsView* m_appearance;
-    CalendarsSettingsView* m_calendars = nullptr;
+    CalendarsSettingsView* m_calendars;
     ShortcutsSettingsView* m_shortcuts;
     WorldClockSettingsView* m_worldClock;
     AboutSettingsView* m_about;
