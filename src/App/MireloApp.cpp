@@ -53,6 +53,15 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
     connect(
         m_popover.get(), &PopoverController::quitRequested, this, [] { QCoreApplication::quit(); });
 
+    // Panels that only open the item's menu (the Ayatana hosts) reach the popover through it;
+    // the menu gives no position, so the popover opens at the pointer.
+    m_statusItem->setMenu({
+        { Localized::text("Open Mirelo"), [this] { m_popover->show(); } },
+        StatusNotifierMenuEntry::separator(),
+        { Localized::text("Settings"), [this] { Q_EMIT settingsRequested(); } },
+        { Localized::text("Quit Mirelo"), [] { QCoreApplication::quit(); } },
+    });
+
     m_softwareUpdater = std::make_unique<SoftwareUpdater>();
     m_settingsWindow = std::make_unique<SettingsWindow>(*m_appState, *m_softwareUpdater);
     connect(this, &MireloApp::settingsRequested, m_settingsWindow.get(), &SettingsWindow::open);
