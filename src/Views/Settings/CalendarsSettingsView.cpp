@@ -6,6 +6,7 @@
 #include "Platform/Workspace/Workspace.h"
 #include "Services/EventStoreService.h"
 #include "ViewModels/CalendarSelectionModel.h"
+#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Form.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/PushButton.h"
@@ -292,6 +293,5 @@ QCoro::Task<> CalendarsSettingsView::loadCalendars()
 void CalendarsSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The load catches its own failures; the task runs on by itself.
-    loadCalendars();
+    DetachedTask::start(loadCalendars(), "Loading the calendars of the settings");
 }
