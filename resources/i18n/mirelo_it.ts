@@ -377,7 +377,7 @@
     </message>
     <message>
         <source>Event font size: %lldpt</source>
-        <translation>Dimensione del testo degli eventi: %1pt</translation>
+        <translation>Dimensione del testo: %1pt</translation>
     </message>
     <message>
         <source>Global Shortcuts</source>

@@ -38,18 +38,43 @@ protected:
     }
 };
 
+// A row's label: one line where it fits, wrapped where it does not. A wrapping label of Qt asks
+// for the height of two lines even where one fits, so the sizes are given here: the whole line
+// as the wish, a short word as the least, and the height for the width given.
+class FormLabel : public StyledLabel
+{
+public:
+    FormLabel(const QString& text, QWidget* parent)
+        : StyledLabel(text, TextStyle::Body, ColorRole::Primary, parent)
+    {
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(metrics.horizontalAdvance(text()) + 1, metrics.height());
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(
+            std::min(sizeHint().width(), metrics.averageCharWidth() * 12), metrics.height());
+    }
+};
+
 } // namespace
 
 FormRow::FormRow(const QString& label, QWidget* control, QWidget* parent)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
-    , m_label(new StyledLabel(label, TextStyle::Body, ColorRole::Primary, this))
+    , m_label(new FormLabel(label, this))
     , m_control(control)
 {
     m_layout->setContentsMargins(kRowInset, Spacing::XSmall, kRowInset, Spacing::XSmall);
     m_layout->setSpacing(Spacing::Large);
-    // One line: a wrapping label asks for the height of two lines, and every row would grow.
-    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_layout->addWidget(m_label, 1);
     m_layout->addWidget(control, 0, Qt::AlignVCenter);
     setMinimumHeight(kRowHeight);

@@ -141,6 +141,9 @@ void UpdateDialog::showResult(const UpdateCheckResult& result)
         m_message->setText(
             Localized::text("update.currentVersion %@", { QString::fromUtf8(BuildInfo::version) }));
         m_message->show();
+        // Links in the look's accent colour, which reads on dark windows too.
+        m_notes->document()->setDefaultStyleSheet(
+            QStringLiteral("a { color: %1; }").arg(Look::color(ColorRole::Accent, this).name()));
         m_notes->setHtml(update.releaseNotes);
         m_notes->setVisible(!update.releaseNotes.isEmpty());
         if (m_downloadURL)
