@@ -203,11 +203,21 @@ void UpdateDialog::openDownloadPage()
         Workspace::shared().openURL(*m_downloadURL);
 }
 
+UpdateDialog::~UpdateDialog()
+{
+    cancelRunningCheck();
+}
+
 void UpdateDialog::done(int result)
+{
+    cancelRunningCheck();
+    QDialog::done(result);
+}
+
+void UpdateDialog::cancelRunningCheck()
 {
     if (m_state == State::Checking && m_checker && m_checker->isChecking()) {
         disconnect(m_checker, nullptr, this, nullptr);
         m_checker->cancel();
     }
-    QDialog::done(result);
 }

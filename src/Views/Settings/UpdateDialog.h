@@ -24,6 +24,8 @@ public:
 
     // Follows checker's running check; closing the dialog while it runs cancels it.
     UpdateDialog(UpdateChecker& checker, QWidget* parent = nullptr);
+    // Going with its window while the check runs cancels the check too.
+    ~UpdateDialog() override;
 
     State state() const { return m_state; }
     QString title() const;
@@ -43,6 +45,7 @@ private:
     void showChecking();
     void setButtons(QList<std::pair<QString, bool>> buttons);
     void openDownloadPage();
+    void cancelRunningCheck();
 
     QPointer<UpdateChecker> m_checker;
     State m_state = State::Checking;

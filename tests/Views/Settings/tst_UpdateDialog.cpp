@@ -184,6 +184,16 @@ private Q_SLOTS:
         QVERIFY(m_updater->canCheckForUpdates());
         QTRY_VERIFY(guard.isNull());
     }
+
+    void closingTheWindowWhileCheckingCancels()
+    {
+        m_server->setResponse("/appcast.xml", LoopbackHttpServer::Response { 200, {}, {}, true });
+        QVERIFY(startCheck());
+        QTRY_COMPARE(m_server->requestCount(), 1);
+        m_view.reset();
+        QCOMPARE(checker().lastResult()->outcome, UpdateCheckResult::Outcome::Cancelled);
+        QVERIFY(m_updater->canCheckForUpdates());
+    }
 };
 
 MIRELO_TEST_MAIN(UpdateDialogTest)
