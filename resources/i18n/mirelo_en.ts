@@ -236,6 +236,66 @@
         <translation>All Future Events</translation>
     </message>
     <message>
+        <source>Tomorrow</source>
+        <translation>Tomorrow</translation>
+    </message>
+    <message>
+        <source>Agenda</source>
+        <translation>Agenda</translation>
+    </message>
+    <message>
+        <source>Calendar access not granted</source>
+        <translation>Calendar access not granted</translation>
+    </message>
+    <message>
+        <source>Open Privacy Settings</source>
+        <translation>Open Privacy Settings</translation>
+    </message>
+    <message>
+        <source>No upcoming events</source>
+        <translation>No upcoming events</translation>
+    </message>
+    <message>
+        <source>Copy Event Details</source>
+        <translation>Copy Event Details</translation>
+    </message>
+    <message>
+        <source>Open in Calendar</source>
+        <translation>Open in Calendar</translation>
+    </message>
+    <message>
+        <source>Join %@</source>
+        <translation>Join %1</translation>
+    </message>
+    <message>
+        <source>Copy Meeting Link</source>
+        <translation>Copy Meeting Link</translation>
+    </message>
+    <message>
+        <source>Mark as Completed</source>
+        <translation>Mark as Completed</translation>
+    </message>
+    <message>
+        <source>Mark as Incomplete</source>
+        <translation>Mark as Incomplete</translation>
+    </message>
+    <message>
+        <source>Open Link</source>
+        <translation>Open Link</translation>
+    </message>
+    <message>
+        <source>Copy Reminder Details</source>
+        <translation>Copy Reminder Details</translation>
+    </message>
+    <message>
+        <source>Open in Reminders</source>
+        <translation>Open in Reminders</translation>
+    </message>
+    <message>
+        <source>Delete Reminder</source>
+        <translation>Delete Reminder</translation>
+    </message>
+    <message>
         <source>General</source>
         <translation>General</translation>
     </message>
@@ -534,10 +594,6 @@
     <message>
         <source>Mirelo needs permission to read your calendars. Grant access in System Settings.</source>
         <translation>Mirelo cannot read your calendars folder. Give your user permission to read it.</translation>
-    </message>
-    <message>
-        <source>Open Privacy Settings</source>
-        <translation>Open the Calendars Folder</translation>
     </message>
     <message>
         <source>Reminder Lists</source>

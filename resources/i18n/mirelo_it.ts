@@ -236,6 +236,66 @@
         <translation>Tutti gli eventi futuri</translation>
     </message>
     <message>
+        <source>Tomorrow</source>
+        <translation>Domani</translation>
+    </message>
+    <message>
+        <source>Agenda</source>
+        <translation>Agenda</translation>
+    </message>
+    <message>
+        <source>Calendar access not granted</source>
+        <translation>Accesso al calendario non concesso</translation>
+    </message>
+    <message>
+        <source>Open Privacy Settings</source>
+        <translation>Apri impostazioni privacy</translation>
+    </message>
+    <message>
+        <source>No upcoming events</source>
+        <translation>Nessun evento in programma</translation>
+    </message>
+    <message>
+        <source>Copy Event Details</source>
+        <translation>Copia dettagli evento</translation>
+    </message>
+    <message>
+        <source>Open in Calendar</source>
+        <translation>Apri in Calendario</translation>
+    </message>
+    <message>
+        <source>Join %@</source>
+        <translation>Partecipa con %1</translation>
+    </message>
+    <message>
+        <source>Copy Meeting Link</source>
+        <translation>Copia link della riunione</translation>
+    </message>
+    <message>
+        <source>Mark as Completed</source>
+        <translation>Segna come completato</translation>
+    </message>
+    <message>
+        <source>Mark as Incomplete</source>
+        <translation>Segna come da fare</translation>
+    </message>
+    <message>
+        <source>Open Link</source>
+        <translation>Apri link</translation>
+    </message>
+    <message>
+        <source>Copy Reminder Details</source>
+        <translation>Copia dettagli promemoria</translation>
+    </message>
+    <message>
+        <source>Open in Reminders</source>
+        <translation>Apri in Promemoria</translation>
+    </message>
+    <message>
+        <source>Delete Reminder</source>
+        <translation>Elimina promemoria</translation>
+    </message>
+    <message>
         <source>General</source>
         <translation>Generale</translation>
     </message>
@@ -534,10 +594,6 @@
     <message>
         <source>Mirelo needs permission to read your calendars. Grant access in System Settings.</source>
         <translation>Mirelo non può leggere la cartella dei calendari. Concedi al tuo utente il permesso di leggerla.</translation>
-    </message>
-    <message>
-        <source>Open Privacy Settings</source>
-        <translation>Apri la cartella dei calendari</translation>
     </message>
     <message>
         <source>Reminder Lists</source>

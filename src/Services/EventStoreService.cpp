@@ -25,8 +25,7 @@ EventStoreService::EventStoreService()
 }
 
 EventStoreService::EventStoreService(const QString& rootPath)
-    : m_rootPath(rootPath)
-    , m_worker(QStringLiteral("EventStoreService"))
+    : m_worker(QStringLiteral("EventStoreService"))
     , m_store(std::make_unique<EKEventStore>(rootPath))
 {
 }
@@ -136,6 +135,11 @@ QCoro::Task<QList<EKCalendarPtr>> EventStoreService::writableCalendars()
         return writable;
     });
     co_return co_await std::move(job);
+}
+
+QString EventStoreService::rootPath() const
+{
+    return m_store->rootPath();
 }
 
 std::unique_ptr<SignalStream> EventStoreService::storeChanges()

@@ -51,14 +51,13 @@ public:
     // created on the caller's thread, its observer removed when the stream ends.
     std::unique_ptr<SignalStream> storeChanges();
 
-    // The folder of the store, as given at creation.
-    QString rootPath() const { return m_rootPath; }
+    // The store's folder.
+    QString rootPath() const;
 
     // The worker the operations run on; tests queue jobs of their own on it to hold them.
     SerialWorker& worker() { return m_worker; }
 
 private:
-    QString m_rootPath;
     SerialWorker m_worker;
     std::unique_ptr<EKEventStore> m_store;
 };

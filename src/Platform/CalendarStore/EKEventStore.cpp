@@ -2,7 +2,6 @@
 
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
-#include <QFileInfo>
 #include <QStandardPaths>
 
 QString EKEventStore::defaultRootPath()
@@ -18,14 +17,15 @@ EKEventStore::EKEventStore(const QString& rootPath)
 
 EKEventStore::~EKEventStore() = default;
 
-QUrl EKEventStore::privacySettingsURL(const QString& rootPath)
-{
-    return QUrl::fromLocalFile(QFileInfo(rootPath).absolutePath());
-}
-
 QString EKEventStore::rootPath() const
 {
     return m_root->path();
+}
+
+QString EKEventStore::folderPath(const EKCalendar& calendar)
+{
+    const std::shared_ptr<EKCalendarStoreData> data = calendar.storeData();
+    return data ? data->folderPath : QString();
 }
 
 bool EKEventStore::requestFullAccessToEvents()

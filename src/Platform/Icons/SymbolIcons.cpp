@@ -67,6 +67,13 @@ const QHash<QString, QStringList>& table()
                 QStringLiteral("dialog-information-symbolic") } },
         { QStringLiteral("calendar.badge.exclamationmark"),
             { QStringLiteral("x-office-calendar-symbolic") } },
+        { QStringLiteral("link"), { QStringLiteral("insert-link-symbolic") } },
+        { QStringLiteral("list.bullet"),
+            { QStringLiteral("view-list-bullet-symbolic"), QStringLiteral("view-list-symbolic") } },
+        // Drawn always, so the completion circle looks the same on every desktop.
+        { QStringLiteral("circle"), {} },
+        { QStringLiteral("checkmark.circle"), {} },
+        { QStringLiteral("checkmark.circle.fill"), {} },
     };
     return names;
 }
@@ -249,6 +256,36 @@ private:
             tip.cubicTo(7, 21.5, 11.5, 20, 11, 15.5);
             tip.closeSubpath();
             p.drawPath(tip);
+        } else if (m_symbol == u"circle") {
+            p.setPen(QPen(color, 1.8));
+            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+        } else if (m_symbol == u"checkmark.circle") {
+            p.setPen(QPen(color, 1.8));
+            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(
+                QPolygonF({ QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 8.5) }));
+        } else if (m_symbol == u"checkmark.circle.fill") {
+            QPainterPath mark;
+            mark.moveTo(7.5, 12.5);
+            mark.lineTo(10.5, 15.5);
+            mark.lineTo(16.5, 8.5);
+            QPainterPathStroker stroker(
+                QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPainterPath disc;
+            disc.addEllipse(QPointF(12, 12), 10.5, 10.5);
+            // The mark is cut out of the disc, so it shows whatever lies behind the symbol.
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPath(disc.subtracted(stroker.createStroke(mark)));
+        } else if (m_symbol == u"link") {
+            p.drawRoundedRect(QRectF(3, 8.5, 10, 7), 3.5, 3.5);
+            p.drawRoundedRect(QRectF(11, 8.5, 10, 7), 3.5, 3.5);
+        } else if (m_symbol == u"list.bullet") {
+            for (const qreal y : { 6.0, 12.0, 18.0 }) {
+                p.drawPoint(QPointF(5, y));
+                p.drawLine(QPointF(9, y), QPointF(20, y));
+            }
         } else {
             return false;
         }

@@ -2,7 +2,6 @@
 
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
-#include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Workspace/Workspace.h"
 #include "Services/EventStoreService.h"
 #include "ViewModels/CalendarSelectionModel.h"
@@ -232,8 +231,7 @@ CalendarsSettingsView::CalendarsSettingsView(AppState& appState, QWidget* parent
     column->addWidget(openSettings, 0, Qt::AlignHCenter);
     m_notice->addRow(notice);
     connect(openSettings, &PushButton::clicked, this, [this] {
-        Workspace::shared().openURL(
-            EKEventStore::privacySettingsURL(m_appState.eventStore().rootPath()));
+        Workspace::shared().openURL(QUrl::fromLocalFile(m_appState.eventStore().rootPath()));
     });
 
     const auto addList = [this, form](const char* header, const char* emptyText,

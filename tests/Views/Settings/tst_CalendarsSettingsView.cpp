@@ -8,7 +8,6 @@
 #include "App/AppState.h"
 #include "App/SettingsKeys.h"
 #include "Extensions/Localized.h"
-#include "Platform/CalendarStore/EKEventStore.h"
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
 #include "ViewModels/CalendarSelectionModel.h"
@@ -235,9 +234,8 @@ private Q_SLOTS:
 
         RecordingWorkspace workspace;
         view.findChild<PushButton*>(u"openPrivacySettings"_s)->click();
-        QCOMPARE(workspace.opened,
-            QList<QUrl> { EKEventStore::privacySettingsURL(m_harness->storeRoot()) });
-        QCOMPARE(workspace.opened.constFirst(), QUrl::fromLocalFile(m_harness->folder.path()));
+        // What the agenda's notice opens: the calendars folder, in the file manager.
+        QCOMPARE(workspace.opened, QList<QUrl> { QUrl::fromLocalFile(m_harness->storeRoot()) });
 
         // Access granted elsewhere: the notice goes.
         TaskRunner::run(fresh.requestAccessAndLoad());
