@@ -2,14 +2,17 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
+#include "App/SoftwareUpdater.h"
 #include "BuildInfo.h"
 #include "Extensions/Localized.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
+#include "Views/EventEditor/EventEditorPanel.h"
 #include "Views/Main/MenuBarLabel.h"
 #include "Views/Main/PopoverController.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -30,6 +33,11 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
         BuildInfo::buildNumber, qUtf8Printable(language));
 
     m_appState = std::make_unique<AppState>(defaults);
+    // The state knows no window: it asks, and the editor panel answers.
+    connect(m_appState.get(), &AppState::editorRequested, this,
+        [this](const EKEventConstPtr& existingEvent) {
+            EventEditorPanel::shared().open(*m_appState, existingEvent);
+        });
     m_appDelegate = std::make_unique<AppDelegate>();
     m_statusItem
         = std::make_unique<StatusNotifierItem>(QString::fromLatin1(BuildInfo::appId), m_bus);
@@ -50,6 +58,19 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
         &MireloApp::settingsRequested);
     connect(
         m_popover.get(), &PopoverController::quitRequested, this, [] { QCoreApplication::quit(); });
+
+    // Panels that only open the item's menu (the Ayatana hosts) reach the popover through it;
+    // the menu gives no position, so the popover opens at the pointer.
+    m_statusItem->setMenu({
+        { Localized::text("Open Mirelo"), [this] { m_popover->show(); } },
+        StatusNotifierMenuEntry::separator(),
+        { Localized::text("Settings"), [this] { Q_EMIT settingsRequested(); } },
+        { Localized::text("Quit Mirelo"), [] { QCoreApplication::quit(); } },
+    });
+
+    m_softwareUpdater = std::make_unique<SoftwareUpdater>();
+    m_settingsWindow = std::make_unique<SettingsWindow>(*m_appState, *m_softwareUpdater);
+    connect(this, &MireloApp::settingsRequested, m_settingsWindow.get(), &SettingsWindow::open);
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Settings are written as they change, so the session's end finds nothing to save.

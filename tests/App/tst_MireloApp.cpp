@@ -6,13 +6,19 @@
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
 #include "App/MireloApp.h"
+#include "App/SoftwareUpdater.h"
+#include "BuildInfo.h"
 #include "Platform/Application/SingleInstance.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
+#include "Views/EventEditor/EventEditorPanel.h"
 #include "Views/Main/MainPopoverView.h"
 #include "Views/Main/MenuBarLabel.h"
 #include "Views/Main/PopoverController.h"
+#include "Views/Settings/GeneralSettingsView.h"
+#include "Views/Settings/SettingsView.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -82,6 +88,42 @@ private Q_SLOTS:
         QVERIFY(TaskRunner::waitUntil([&] { return !app.popover().view()->isLoading(); }, 10000));
         watcher.callItem(app.statusItem().serviceName(), u"Activate"_s, { 10, 20 });
         QVERIFY(!app.popover().isShown());
+
+        // Panels that only open menus reach it through the item's menu, whose first entry
+        // opens it; Settings is asked of whoever opens the settings window.
+        QCOMPARE(app.statusItem().menuEntries().size(), 4);
+        QSignalSpy settings(&app, &MireloApp::settingsRequested);
+        const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+        watcher.callItem(app.statusItem().serviceName(), u"Event"_s,
+            { 1, u"clicked"_s, noData, 0u }, u"com.canonical.dbusmenu"_s, u"/MenuBar"_s);
+        QTRY_VERIFY(app.popover().isShown());
+        QVERIFY(TaskRunner::waitUntil([&] { return !app.popover().view()->isLoading(); }, 10000));
+        watcher.callItem(app.statusItem().serviceName(), u"Event"_s,
+            { 3, u"clicked"_s, noData, 0u }, u"com.canonical.dbusmenu"_s, u"/MenuBar"_s);
+        QTRY_COMPARE(settings.size(), 1);
+    }
+
+    void editorRequestsReachThePanel()
+    {
+        RecordingNotificationCenter center;
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        MireloApp app(defaults, QDBusConnection::sessionBus());
+        AppState* openedFor = nullptr;
+        QList<EKEventConstPtr> opened;
+        EventEditorPanel::shared().setPresenter(
+            [&](AppState& appState, const EKEventConstPtr& existingEvent) {
+                openedFor = &appState;
+                opened << existingEvent;
+            });
+
+        // The state asks; the application opens the panel with the one state.
+        const auto event = std::make_shared<const EKEvent>();
+        Q_EMIT app.appState().editorRequested(event);
+        Q_EMIT app.appState().editorRequested(nullptr);
+        QCOMPARE(openedFor, &app.appState());
+        QCOMPARE(opened, (QList<EKEventConstPtr> { event, nullptr }));
+        EventEditorPanel::shared().setPresenter({});
     }
 
     void setsUpAnEmptyMarkerStore()
@@ -122,6 +164,27 @@ private Q_SLOTS:
         ModelContainer container(path);
         QVERIFY(!container.isOpen());
         QCOMPARE(container.markerCount(), -1);
+    }
+
+    void settingsRequestOpensTheOneSettingsWindow()
+    {
+        RecordingNotificationCenter center;
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        MireloApp app(defaults, QDBusConnection::sessionBus());
+        QVERIFY(!app.settingsWindow().isOpen());
+        // No feed is set in test builds: the check stays off.
+        QCOMPARE(app.softwareUpdater().canCheckForUpdates(),
+            QByteArray(BuildInfo::updateFeedURL).startsWith("https://"));
+
+        Q_EMIT app.settingsRequested();
+        SettingsView* view = app.settingsWindow().view();
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->generalTab()->window(), static_cast<QWidget*>(view));
+        Q_EMIT app.settingsRequested();
+        QCOMPARE(app.settingsWindow().view(), view);
+        view->close();
     }
 
     void secondStartHandsOver()

@@ -8,12 +8,14 @@
 #include "Snapshot.h"
 
 #include "AppStateHarness.h"
+#include "SnapshotFavicons.h"
 #include "SnapshotStore.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Views/Components/Animation.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +43,8 @@ std::vector<Scene>& sceneList()
 
 QPalette lightPalette()
 {
-    QPalette palette = QStyleFactory::create(u"Fusion"_s)->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    QPalette palette = fusion->standardPalette();
     palette.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Button, QColor(0xf6, 0xf5, 0xf4));
@@ -142,6 +146,7 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     QApplication::setFont(QFont(u"DejaVu Sans"_s, 10));
     Animation::setEnabled(false);
+    SnapshotFavicons::install();
 
     const QList<std::pair<QString, QLocale>> languages = {
         { u"en"_s, QLocale(QLocale::English, QLocale::UnitedStates) },
@@ -182,7 +187,8 @@ int main(int argc, char** argv)
                 std::printf("%s\n", qPrintable(file));
                 ++written;
                 widget.reset();
-                context.settle(5);
+                // The loads and refreshes the scene started end before its state goes.
+                context.waitUntil([] { return DetachedTask::running() == 0; });
             }
         }
     }

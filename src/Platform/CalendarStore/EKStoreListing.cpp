@@ -2,6 +2,7 @@
 
 #include "Platform/CalendarStore/ICalendarItem_p.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Concurrency/ThreadSanitizer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
@@ -446,6 +447,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
     const QDateTime now = Clock::now();
     const KeyRange ahead = KeyRange::of(now, now.addYears(1));
     auto parseOne = [&ahead](Job& job) {
+        ThreadSanitizer::takeOver(&job);
         auto parsed = std::make_shared<ParsedFile>();
         try {
             const ReadResult read = readItemFile(job.path);
@@ -466,6 +468,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(job.path), error.what());
         }
         job.parsed = parsed;
+        ThreadSanitizer::handOver(&job);
     };
     for (;;) {
         std::vector<Job> jobs;
@@ -504,7 +507,13 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 for (Job& job : jobs)
                     parseOne(job);
             } else {
+                // The pool hands the jobs over and back inside Qt, out of a thread checker's
+                // sight.
+                for (Job& job : jobs)
+                    ThreadSanitizer::handOver(&job);
                 QtConcurrent::blockingMap(parsePool(), jobs, parseOne);
+                for (Job& job : jobs)
+                    ThreadSanitizer::takeOver(&job);
             }
             locker.relock();
             installParsed(jobs);

@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Log/Logging.h"
 #include "Views/Calendar/CalendarGridView.h"
 #include "Views/Calendar/MonthNavigationBar.h"
@@ -22,26 +23,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <functional>
-
-namespace {
-
-// A task nobody awaits: its failure is logged here, and onEnd runs when it ends either way.
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* name, std::function<void()> onEnd = {})
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "%s ended with an error: %s", name, error.what());
-    } catch (...) {
-        qCWarning(lcAppState, "%s ended with an unknown error", name);
-    }
-    if (onEnd)
-        onEnd();
-}
-
-} // namespace
 
 MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
     : QWidget(parent)
@@ -82,8 +64,9 @@ MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
     connect(m_toolbar, &BottomToolbar::quitRequested, this, &MainPopoverView::quitRequested);
 
     // One full refresh per change of the shown month, neither merged nor cancelled.
-    connect(&m_appState, &AppState::monthDateChanged, this,
-        [this] { runDetached(m_appState.refreshAll(), "Refreshing the shown month"); });
+    connect(&m_appState, &AppState::monthDateChanged, this, [this] {
+        DetachedTask::start(m_appState.refreshAll(), this, "Refreshing the shown month");
+    });
 
     connect(
         &m_appState, &AppState::isShowingSearchChanged, this, &MainPopoverView::updateSearchSheet);
@@ -145,15 +128,14 @@ void MainPopoverView::showEvent(QShowEvent* event)
 void MainPopoverView::startStartupTasks()
 {
     ++m_runningLoads;
-    runDetached(m_appState.requestAccessAndLoad(), "Loading the calendar data",
-        [view = QPointer<MainPopoverView>(this)] {
-            if (!view)
-                return;
-            --view->m_runningLoads;
-            Q_EMIT view->loadFinished();
+    DetachedTask::start(
+        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", [this] {
+            --m_runningLoads;
+            Q_EMIT loadFinished();
         });
     // Returns at once: the watch runs once per state, started by the top-bar label.
-    runDetached(m_appState.watchStoreChanges(), "Watching the calendar store");
+    DetachedTask::startLongLived(
+        m_appState.watchStoreChanges(), this, "Watching the calendar store");
 }
 
 void MainPopoverView::installShortcuts()
@@ -234,7 +216,8 @@ void MainPopoverView::updateDeleteAlert()
         m_deleteAlert->addButton(Localized::text("Delete"), ButtonRole::Destructive, [this] {
             // A delete whose event was forgotten meanwhile does nothing.
             if (const std::optional<CalendarEvent> event = m_appState.pendingDeleteEvent())
-                runDetached(m_appState.deleteEvent(*event, EKSpan::ThisEvent), "Deleting an event");
+                DetachedTask::start(
+                    m_appState.deleteEvent(*event, EKSpan::ThisEvent), this, "Deleting an event");
         });
         watchOverlay(m_deleteAlert);
         connect(m_deleteAlert, &Overlay::dismissed, this,
@@ -270,7 +253,7 @@ void MainPopoverView::updateSpanSheet()
     if (event) {
         auto* picker = new RecurrenceSpanPicker([this, captured = *event](EKSpan span) {
             m_appState.setIsShowingSpanPicker(false);
-            runDetached(m_appState.deleteEvent(captured, span), "Deleting an event");
+            DetachedTask::start(m_appState.deleteEvent(captured, span), this, "Deleting an event");
         });
         m_spanSheet->setContent(picker);
         m_spanSheet->setAccessibleName(Localized::text("This is a repeating event."));
