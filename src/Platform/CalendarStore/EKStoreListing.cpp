@@ -333,7 +333,8 @@ struct ReadResult
 {
     QByteArray bytes;
     bool readable = false;
-    qint64 size = -1;
+    bool settled = true; // false: it changed at every read
+    qint64 size = -1; // as read; -1 when unknown
     qint64 mtime = 0;
 };
 
@@ -365,6 +366,8 @@ ReadResult readItemFile(const QString& path)
             ::close(fd);
             qCWarning(lcCalendarStore, "File too large (%lld bytes): %s; skipped",
                 qint64(before.st_size), qUtf8Printable(path));
+            out.size = before.st_size;
+            out.mtime = mtimeOf(before);
             return out;
         }
         QByteArray bytes(qsizetype(before.st_size) + 1, Qt::Uninitialized);
@@ -394,8 +397,8 @@ ReadResult readItemFile(const QString& path)
     }
     qCWarning(lcCalendarStore, "%s changed each of the %d times it was read; taken as it was",
         qUtf8Printable(path), kReadAttempts);
-    // A file that keeps changing is taken as unknown, so that the next refresh reads it again.
-    out.size = -1;
+    // A file that keeps changing is read again at the next refresh.
+    out.settled = false;
     return out;
 }
 
@@ -434,7 +437,7 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs)
             file->second.mtime = job.readMtime;
         }
         file->second.parsed = job.parsed;
-        file->second.parsedSize = job.readSize >= 0 ? file->second.size : -2;
+        file->second.parsedSize = job.settled ? file->second.size : -2;
         file->second.parsedMtime = file->second.mtime;
     }
 }
@@ -463,6 +466,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
             }
             job.readSize = read.size;
             job.readMtime = read.mtime;
+            job.settled = read.settled;
         } catch (const std::exception& error) {
             qCWarning(
                 lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(job.path), error.what());
@@ -558,7 +562,7 @@ void EKStoreRoot::parseWrittenLocked(const QStringList& paths)
                     file.mtime = read.mtime;
                 }
                 file.parsed = parsed;
-                file.parsedSize = read.size >= 0 ? file.size : -2;
+                file.parsedSize = read.settled ? file.size : -2;
                 file.parsedMtime = file.mtime;
                 collection.contentChanged = true;
                 ++m_parseCount;

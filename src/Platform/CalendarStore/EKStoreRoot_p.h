@@ -142,6 +142,7 @@ private:
         std::shared_ptr<CalendarStore::ParsedFile> parsed;
         qint64 readSize = -1;
         qint64 readMtime = 0;
+        bool settled = true;
     };
     void installParsed(std::vector<ParseJob>& jobs);
     // Parses the files at once, holding the lock: the store's own writes.
