@@ -4,7 +4,6 @@
 #include "Platform/Log/Logging.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -53,11 +52,80 @@ std::optional<QUrl> urlOf(const char* value)
     return url;
 }
 
-std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pathForLog)
+// The properties of an event that the reader takes, found in one pass: a series may have tens
+// of thousands of others (EXDATE, RDATE), and each lookup by kind walks them all.
+struct EventProperties
+{
+    icalproperty* dtstart = nullptr;
+    icalproperty* dtend = nullptr;
+    icalproperty* duration = nullptr;
+    icalproperty* summary = nullptr;
+    icalproperty* location = nullptr;
+    icalproperty* description = nullptr;
+    icalproperty* url = nullptr;
+    icalproperty* recurrenceId = nullptr;
+    QList<icalproperty*> rrules;
+    QList<icalproperty*> rdates;
+    QList<icalproperty*> exdates;
+    QList<icalproperty*> attendees;
+
+    explicit EventProperties(icalcomponent* component)
+    {
+        for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+            auto first = [p](icalproperty*& slot) {
+                if (!slot)
+                    slot = p;
+            };
+            switch (icalproperty_isa(p)) {
+            case ICAL_DTSTART_PROPERTY:
+                first(dtstart);
+                break;
+            case ICAL_DTEND_PROPERTY:
+                first(dtend);
+                break;
+            case ICAL_DURATION_PROPERTY:
+                first(duration);
+                break;
+            case ICAL_SUMMARY_PROPERTY:
+                first(summary);
+                break;
+            case ICAL_LOCATION_PROPERTY:
+                first(location);
+                break;
+            case ICAL_DESCRIPTION_PROPERTY:
+                first(description);
+                break;
+            case ICAL_URL_PROPERTY:
+                first(url);
+                break;
+            case ICAL_RECURRENCEID_PROPERTY:
+                first(recurrenceId);
+                break;
+            case ICAL_RRULE_PROPERTY:
+                rrules << p;
+                break;
+            case ICAL_RDATE_PROPERTY:
+                rdates << p;
+                break;
+            case ICAL_EXDATE_PROPERTY:
+                exdates << p;
+                break;
+            case ICAL_ATTENDEE_PROPERTY:
+                attendees << p;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+};
+
+std::optional<ParsedEvent> readEvent(
+    icalcomponent* component, const EventProperties& props, const QString& pathForLog)
 {
     ParsedEvent event;
-    icalproperty* dtstart = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
-    if (dtstart)
+    if (icalproperty* dtstart = props.dtstart)
         event.start = itemTime(icalproperty_get_dtstart(dtstart), dtstart, pathForLog);
     if (!event.start.isValid()) {
         qCWarning(lcCalendarStore, "Event without a valid start in %s; skipped",
@@ -65,19 +133,19 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
         return std::nullopt;
     }
     EventFields& f = event.fields;
-    if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_SUMMARY_PROPERTY))
+    if (icalproperty* p = props.summary)
         f.title = optionalText(icalproperty_get_summary(p));
-    if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_LOCATION_PROPERTY))
+    if (icalproperty* p = props.location)
         f.location = optionalText(icalproperty_get_location(p));
-    if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_DESCRIPTION_PROPERTY))
+    if (icalproperty* p = props.description)
         f.notes = optionalText(icalproperty_get_description(p));
-    if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_URL_PROPERTY))
+    if (icalproperty* p = props.url)
         f.url = urlOf(icalproperty_get_url(p));
 
     // The end: DTEND, else DURATION, else the start (a day for an all-day event).
     const bool allDay = event.start.isDate();
     std::optional<ItemTime> end;
-    if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
+    if (icalproperty* p = props.dtend) {
         const ItemTime t = itemTime(icalproperty_get_dtend(p), p, pathForLog);
         if (t.isValid())
             end = t;
@@ -86,8 +154,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
         int days = 1;
         if (end) {
             days = int(event.start.date.daysTo(end->date));
-        } else if (icalproperty* p
-            = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+        } else if (icalproperty* p = props.duration) {
             days = icaldurationtype_as_int(icalproperty_get_duration(p)) / 86400;
         }
         if (days < 1) {
@@ -110,8 +177,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
                 - event.start.toDateTime().toSecsSinceEpoch();
             if (isWallKind(event.start.kind) && isWallKind(endTime.kind))
                 seconds = keyOf(endTime) - keyOf(event.start);
-        } else if (icalproperty* p
-            = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+        } else if (icalproperty* p = props.duration) {
             seconds = icaldurationtype_as_int(icalproperty_get_duration(p));
         }
         if (seconds < 0) {
@@ -123,14 +189,13 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
         event.durationSeconds = seconds;
     }
 
-    if (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+    if (icalproperty* p = props.recurrenceId) {
         const ItemTime t = itemTime(icalproperty_get_recurrenceid(p), p, pathForLog);
         if (t.isValid())
             event.recurrenceId = t;
     }
 
-    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+    for (icalproperty* p : props.rrules) {
         const icalrecurrencetype rule = icalproperty_get_rrule(p);
         const auto frequency = frequencyOf(rule.freq);
         EKRecurrenceRule ekRule(
@@ -139,8 +204,7 @@ std::optional<ParsedEvent> readEvent(icalcomponent* component, const QString& pa
         f.rules << ekRule;
     }
 
-    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ATTENDEE_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY)) {
+    for (icalproperty* p : props.attendees) {
         EKParticipant participant;
         const QString address = text(icalproperty_get_attendee(p)).trimmed();
         participant.url = QUrl(address);
@@ -222,7 +286,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
             qUtf8Printable(pathForLog));
         return file;
     }
-    const QByteArray trimmed = bytes.trimmed();
+    const QByteArrayView trimmed = QByteArrayView(bytes).trimmed();
     if (!trimmed.startsWith("BEGIN:VCALENDAR")) {
         qCWarning(
             lcCalendarStore, "Not an iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
@@ -233,14 +297,9 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
             lcCalendarStore, "Truncated iCalendar file: %s; skipped", qUtf8Printable(pathForLog));
         return file;
     }
-    {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString decoded = decoder.decode(bytes);
-        if (decoder.hasError())
-            qCWarning(lcCalendarStore, "Invalid UTF-8 in %s; read with replacement characters",
-                qUtf8Printable(pathForLog));
-        Q_UNUSED(decoded);
-    }
+    if (!QByteArrayView(bytes).isValidUtf8())
+        qCWarning(lcCalendarStore, "Invalid UTF-8 in %s; read with replacement characters",
+            qUtf8Printable(pathForLog));
     DocumentCheck check;
     ComponentPtr root = parseDocument(bytes, &check);
     if (check.isTooDeep()) {
@@ -261,7 +320,8 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
     for (icalcomponent* calendar : calendars) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
              c; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            auto event = readEvent(c, pathForLog);
+            const EventProperties props(c);
+            auto event = readEvent(c, props, pathForLog);
             if (!event)
                 continue;
             QString uid = uidOf(c);
@@ -277,17 +337,14 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
             if (event->recurrenceId) {
                 series->overrides << *event;
             } else if (!series->master) {
-                for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
-                     p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
+                for (icalproperty* p : props.rrules)
                     series->rrules << text(icalproperty_get_value_as_string(p));
-                for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-                     p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+                for (icalproperty* p : props.rdates) {
                     const ItemTime t = itemTime(icalproperty_get_rdate(p).time, p, pathForLog);
                     if (t.isValid())
                         series->rdates << keyOf(t);
                 }
-                for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
-                     p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+                for (icalproperty* p : props.exdates) {
                     const ItemTime t = itemTime(icalproperty_get_exdate(p), p, pathForLog);
                     if (t.isValid())
                         series->exdates.insert(keyOf(t));
