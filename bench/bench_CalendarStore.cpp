@@ -60,8 +60,9 @@ QList<HostileFiles::File> hostileFiles()
     return files;
 }
 
-// One hostile file beside a good calendar: the load through one connection on a thread of its
-// own while the main thread queries through another, then an edit of the file's event.
+// One hostile file beside a good calendar: a store opened with it (its first load), then the
+// file arriving in an open store, read through one connection on a thread of its own while the
+// main thread queries through another, then an edit of the file's event.
 int runHostile(const QString& name)
 {
     HostileFiles::File hostile;
@@ -70,39 +71,62 @@ int runHostile(const QString& name)
             hostile = file;
     }
     QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/calendars");
-    const QString folder = root + QStringLiteral("/A/cal");
-    QDir().mkpath(folder);
     auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     };
-    write(folder + QStringLiteral("/good.ics"),
-        HostileFiles::calendar(HostileFiles::event("good", QByteArray())));
-    write(folder + u'/' + hostile.name, hostile.bytes);
-
+    auto makeStore = [&](const QString& root) {
+        QDir().mkpath(root + QStringLiteral("/A/cal"));
+        write(root + QStringLiteral("/A/cal/good.ics"),
+            HostileFiles::calendar(HostileFiles::event("good", QByteArray())));
+    };
     const QTimeZone rome("Europe/Rome");
     const QDateTime from(QDate(2025, 3, 1), QTime(0, 0), rome);
     const QDateTime to = from.addDays(42);
+    auto count = [&](const QList<EKEventPtr>& events) {
+        int shown = 0;
+        for (const EKEventPtr& e : events)
+            shown += e->title() == QString::fromLatin1(hostile.title) ? 1 : 0;
+        return shown;
+    };
+
+    // The first load of a store that holds the file.
+    const QString coldRoot = dir.path() + QStringLiteral("/cold");
+    makeStore(coldRoot);
+    write(coldRoot + QStringLiteral("/A/cal/") + hostile.name, hostile.bytes);
+    QElapsedTimer timer;
+    timer.start();
+    EKEventStore cold(coldRoot);
+    cold.requestFullAccessToEvents();
+    const int shown
+        = count(cold.eventsMatchingPredicate(cold.predicateForEvents(from, to, std::nullopt)));
+    const qint64 coldNs = timer.nsecsElapsed();
+
+    // The file arrives in a store that is open.
+    const QString root = dir.path() + QStringLiteral("/open");
+    makeStore(root);
     EKEventStore loader(root);
     EKEventStore beside(root);
     loader.requestFullAccessToEvents();
     beside.requestFullAccessToEvents();
+    loader.eventsMatchingPredicate(loader.predicateForEvents(from, to, std::nullopt));
+    write(root + QStringLiteral("/A/cal/") + hostile.name, hostile.bytes);
+    loader.requestFullAccessToEvents(); // looks at every file again
+    std::atomic<bool> started = false;
     std::atomic<bool> loaded = false;
-    QElapsedTimer timer;
-    timer.start();
     qint64 loadNs = 0;
-    int shown = 0;
     QFuture<void> load = QtConcurrent::run([&] {
-        for (const EKEventPtr& e :
-            loader.eventsMatchingPredicate(loader.predicateForEvents(from, to, std::nullopt)))
-            shown += e->title() == QString::fromLatin1(hostile.title) ? 1 : 0;
+        timer.restart();
+        started = true;
+        loader.eventsMatchingPredicate(loader.predicateForEvents(from, to, std::nullopt));
         loadNs = timer.nsecsElapsed();
         loaded = true;
     });
-    // The load starts first; the queries beside it follow at once.
-    QThread::msleep(2);
+    // The read starts first; the queries beside it follow at once.
+    while (!started)
+        QThread::yieldCurrentThread();
+    QThread::usleep(500);
     qint64 longestNs = 0;
     int queries = 0;
     while (!loaded) {
@@ -135,10 +159,10 @@ int runHostile(const QString& name)
             edit = QString::asprintf("refused after %.1f ms", ms(timer.nsecsElapsed()));
         }
     }
-    std::printf("hostile %s (%lld KB): load %.1f ms, %d occurrence(s) shown; query beside: "
-                "longest %.1f ms over %d; edit %s  goal: load < 100 ms, never held up\n",
-        qPrintable(name), qint64(hostile.bytes.size() / 1024), ms(loadNs), shown, ms(longestNs),
-        queries, qPrintable(edit));
+    std::printf("hostile %s (%lld KB): first load %.1f ms (%d shown); arriving in an open store: "
+                "read in %.1f ms, query beside it %.1f ms at most (%d); edit %s\n",
+        qPrintable(name), qint64(hostile.bytes.size() / 1024), ms(coldNs), shown, ms(loadNs),
+        ms(longestNs), queries, qPrintable(edit));
     return 0;
 }
 
@@ -159,6 +183,9 @@ void hostileFigures(const QString& program)
             std::printf("hostile %s: the store crashed\n", qPrintable(file.name));
         else
             std::printf("%s", out.constData());
+        if (out.isEmpty() && child.exitStatus() != QProcess::CrashExit)
+            std::printf(
+                "hostile %s: no figures (exit %d)\n", qPrintable(file.name), child.exitCode());
         std::fflush(stdout);
     }
 }
