@@ -397,6 +397,11 @@ void EKEventStoreTest::badInput()
     QCOMPARE(counts.value(u"dupuid"_s), 1);
     QCOMPARE(counts.value(u"../../../etc/passwd"_s), 1);
     QCOMPARE(counts.value(u"nameless"_s), 1);
+    // Components nested 100 deep: skipped. A rule no day matches, a hundred times: the start
+    // alone. Twenty rules: the first eight (10 to 17 March).
+    QCOMPARE(counts.value(u"nested"_s), 0);
+    QCOMPARE(counts.value(u"neverrule"_s), 1);
+    QCOMPARE(counts.value(u"twentyrules"_s), 8);
     QVERIFY(calendarTitled(store, EKEntityType::Event, u"nameless"_s));
     QVERIFY(calendarTitled(store, EKEntityType::Event, u"Bad"_s)->color().isValid());
 
