@@ -4,6 +4,102 @@
 <context>
     <name>Mirelo</name>
     <message>
+        <source>New Event</source>
+        <translation>New Event</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>All Day</source>
+        <translation>All Day</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>Alert</translation>
+    </message>
+    <message>
+        <source>Event title or natural language...</source>
+        <translation>Event title or natural language...</translation>
+    </message>
+    <message>
+        <source>alert.none</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>alert.atTimeOfEvent</source>
+        <translation>At time of event</translation>
+    </message>
+    <message>
+        <source>alert.5min</source>
+        <translation>5 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.10min</source>
+        <translation>10 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.15min</source>
+        <translation>15 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.30min</source>
+        <translation>30 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.1hour</source>
+        <translation>1 hour before</translation>
+    </message>
+    <message>
+        <source>alert.1day</source>
+        <translation>1 day before</translation>
+    </message>
+    <message>
+        <source>recurrence.none</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>recurrence.daily</source>
+        <translation>Every Day</translation>
+    </message>
+    <message>
+        <source>recurrence.weekly</source>
+        <translation>Every Week</translation>
+    </message>
+    <message>
+        <source>recurrence.monthly</source>
+        <translation>Every Month</translation>
+    </message>
+    <message>
+        <source>recurrence.yearly</source>
+        <translation>Every Year</translation>
+    </message>
+    <message>
         <source>countdown.now</source>
         <translation>now</translation>
     </message>

@@ -4,6 +4,102 @@
 <context>
     <name>Mirelo</name>
     <message>
+        <source>New Event</source>
+        <translation>Nuovo evento</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salva</translation>
+    </message>
+    <message>
+        <source>All Day</source>
+        <translation>Tutto il giorno</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Inizio</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Fine</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Luogo</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Calendario</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Ripeti</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>Avviso</translation>
+    </message>
+    <message>
+        <source>Event title or natural language...</source>
+        <translation>Titolo o testo libero...</translation>
+    </message>
+    <message>
+        <source>alert.none</source>
+        <translation>Nessuno</translation>
+    </message>
+    <message>
+        <source>alert.atTimeOfEvent</source>
+        <translation>All'ora dell'evento</translation>
+    </message>
+    <message>
+        <source>alert.5min</source>
+        <translation>5 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.10min</source>
+        <translation>10 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.15min</source>
+        <translation>15 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.30min</source>
+        <translation>30 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.1hour</source>
+        <translation>1 ora prima</translation>
+    </message>
+    <message>
+        <source>alert.1day</source>
+        <translation>1 giorno prima</translation>
+    </message>
+    <message>
+        <source>recurrence.none</source>
+        <translation>Mai</translation>
+    </message>
+    <message>
+        <source>recurrence.daily</source>
+        <translation>Ogni giorno</translation>
+    </message>
+    <message>
+        <source>recurrence.weekly</source>
+        <translation>Ogni settimana</translation>
+    </message>
+    <message>
+        <source>recurrence.monthly</source>
+        <translation>Ogni mese</translation>
+    </message>
+    <message>
+        <source>recurrence.yearly</source>
+        <translation>Ogni anno</translation>
+    </message>
+    <message>
         <source>countdown.now</source>
         <translation>ora</translation>
     </message>
