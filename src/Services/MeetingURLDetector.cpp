@@ -18,7 +18,8 @@ struct MeetingService
     const char16_t* systemImage;
 };
 
-// Host and path part, lower case, without a scheme; tried in this order.
+// Host and path part, lower case, without a scheme ("bbb.": the start of a host label); tried
+// in this order.
 const std::array<MeetingService, 20> kServices = { {
     { u"Zoom",
         { u"zoom.us/j/", u"zoom.us/s/", u"zoom.us/w/", u"zoom.us/my/", u"zoomgov.com/j/",
@@ -55,6 +56,33 @@ QString str(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
+// A pattern names a host and the start of a path: the link's host must be that host or lie
+// below it at a dot, and its path must begin with the path part. A pattern without a path
+// ("bbb.") names the start of a host label. Links come from other people's invitations, so a
+// service's name standing elsewhere in a link (in another host, the path, the query) is no
+// sign of that service.
+enum class PatternMatch { None, ServiceHost, HostLabel };
+
+PatternMatch matchPattern(QStringView pattern, QStringView host, QStringView path)
+{
+    const qsizetype slash = pattern.indexOf(u'/');
+    if (slash < 0) {
+        for (qsizetype i = host.indexOf(pattern); i >= 0; i = host.indexOf(pattern, i + 1)) {
+            if (i == 0 || host.at(i - 1) == u'.')
+                return PatternMatch::HostLabel;
+        }
+        return PatternMatch::None;
+    }
+    const QStringView patternHost = pattern.first(slash);
+    const QStringView patternPath = pattern.sliced(slash);
+    const bool sameHost = host == patternHost
+        || (host.size() > patternHost.size() && host.endsWith(patternHost)
+            && host.at(host.size() - patternHost.size() - 1) == u'.');
+    if (!sameHost || !path.startsWith(patternPath))
+        return PatternMatch::None;
+    return PatternMatch::ServiceHost;
+}
+
 } // namespace
 
 std::optional<MeetingInfo> MeetingURLDetector::detectMeetingURL(const EKEvent& event) const
@@ -78,16 +106,25 @@ std::optional<MeetingInfo> MeetingURLDetector::findMeeting(const QString& text) 
     for (const LinkMatch& match : LinkDetector::shared().matches(text)) {
         if (!match.url.isValid())
             continue;
-        const QString absolute = match.url.toString(QUrl::FullyEncoded).toLower();
+        // Meetings are web pages: Join never hands a link of another scheme to whatever
+        // program claims that scheme.
+        const QString linkScheme = match.url.scheme().toLower();
+        if (linkScheme != u"https" && linkScheme != u"http")
+            continue;
+        const QString host = match.url.host(QUrl::FullyEncoded).toLower();
+        const QString path = match.url.path(QUrl::FullyEncoded).toLower();
         for (const MeetingService& service : kServices) {
             for (const char16_t* pattern : service.patterns) {
-                if (absolute.contains(QStringView(pattern))) {
-                    const std::optional<QString> scheme = service.scheme
-                        ? std::optional<QString>(str(service.scheme))
-                        : std::nullopt;
-                    return MeetingInfo { str(service.name), match.url,
-                        buildDeepLink(scheme, match.url), str(service.systemImage) };
-                }
+                const PatternMatch how = matchPattern(QStringView(pattern), host, path);
+                if (how == PatternMatch::None)
+                    continue;
+                // An application link only ever opens the service's own host.
+                const std::optional<QString> scheme
+                    = service.scheme && how == PatternMatch::ServiceHost
+                    ? std::optional<QString>(str(service.scheme))
+                    : std::nullopt;
+                return MeetingInfo { str(service.name), match.url, buildDeepLink(scheme, match.url),
+                    str(service.systemImage) };
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "Services/NotificationService.h"
 
 #include "Extensions/Calendar.h"
+#include "Extensions/DisplayText.h"
 #include "Extensions/Localized.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Log/Logging.h"
@@ -11,6 +12,9 @@ namespace {
 const QString kCategoryIdentifier = QStringLiteral("MEETING_REMINDER");
 const QString kJoinActionIdentifier = QStringLiteral("JOIN_MEETING");
 const QString kRequestPrefix = QStringLiteral("meeting-");
+
+// The longest title, in characters, that a reminder's title and body show.
+constexpr qint64 kMaxShownTitleLength = 200;
 
 } // namespace
 
@@ -88,9 +92,11 @@ void NotificationService::addMeetingReminder(
     const QUrl link = meeting.deepLinkURL.value_or(meeting.url);
 
     UNNotificationContent content;
+    // The title comes from an invitation: one line, bounded, laid out on its own.
+    const QString title = DisplayText::inlineText(event.title, kMaxShownTitleLength);
     content.title = Localized::text(
-        "notification.meetingSoon %@ %@ %lld", { meeting.service, event.title, minutesBefore });
-    content.body = Localized::text("notification.eventIn %@ %lld", { event.title, minutesBefore });
+        "notification.meetingSoon %@ %@ %lld", { meeting.service, title, minutesBefore });
+    content.body = Localized::text("notification.eventIn %@ %lld", { title, minutesBefore });
     content.sound = UNNotificationSound::defaultSound();
     content.userInfo = { { QStringLiteral("eventId"), event.id },
         { QStringLiteral("meetingURL"), link.toString(QUrl::FullyEncoded) } };

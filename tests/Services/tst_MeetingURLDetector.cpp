@@ -85,6 +85,97 @@ private Q_SLOTS:
         }
     }
 
+    // A service is known by the link's host and the start of its path, never by text that
+    // merely stands somewhere in the link: invitations come from other people.
+    void spoofsAreNoMeetings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("service");
+
+        QTest::newRow("real zoom") << u"https://zoom.us/j/1"_s << u"Zoom"_s;
+        QTest::newRow("zoom glued to another name") << u"https://evilzoom.us/j/1"_s << QString();
+        QTest::newRow("zoom in the path") << u"https://evil.io/zoom.us/j/1"_s << QString();
+        QTest::newRow("zoom in the query") << u"https://evil.com/x?r=zoom.us/j/1"_s << QString();
+        QTest::newRow("zoom in the fragment") << u"https://evil.com/#zoom.us/j/1"_s << QString();
+        QTest::newRow("zoom as user information") << u"https://zoom.us@evil.com/j/1"_s << QString();
+        QTest::newRow("zoom as a subdomain of another")
+            << u"https://zoom.us.evil.com/j/1"_s << QString();
+        QTest::newRow("zoom written with Cyrillic letters")
+            << u"https://z\u043e\u043em.us/j/1"_s << QString();
+        QTest::newRow("zoom meeting path further down") << u"https://zoom.us/x/j/1"_s << QString();
+        QTest::newRow("zoom subdomain") << u"https://acme.zoom.us/j/1"_s << u"Zoom"_s;
+        QTest::newRow("zoom with a port") << u"https://zoom.us:443/j/1"_s << u"Zoom"_s;
+        QTest::newRow("zoom over another scheme") << u"ftp://zoom.us/j/1"_s << QString();
+        QTest::newRow("real meet") << u"https://meet.google.com/abc-defg-hij"_s << u"Google Meet"_s;
+        QTest::newRow("meet in the path") << u"https://evil.com/meet.google.com/abc"_s << QString();
+        QTest::newRow("meet as a prefix of another host")
+            << u"https://meet.google.com.evil.com/abc"_s << QString();
+        QTest::newRow("real teams")
+            << u"https://teams.microsoft.com/l/meetup-join/x"_s << u"Microsoft Teams"_s;
+        QTest::newRow("teams in the query")
+            << u"https://evil.com/?u=teams.microsoft.com/l/meetup-join/x"_s << QString();
+        QTest::newRow("teams glued to another name")
+            << u"https://myteams.live.com/x"_s << QString();
+        QTest::newRow("real facetime") << u"https://facetime.apple.com/join#v=1"_s << u"FaceTime"_s;
+        QTest::newRow("facetime path as a host")
+            << u"https://facetime.apple.com.evil.com/join"_s << QString();
+        QTest::newRow("real discord") << u"https://discord.gg/abc"_s << u"Discord"_s;
+        QTest::newRow("discord in the path") << u"https://evil.com/discord.gg/abc"_s << QString();
+        QTest::newRow("bbb as the first label")
+            << u"https://bbb.uni.example.org/b/x"_s << u"BigBlueButton"_s;
+        QTest::newRow("bbb as an inner label")
+            << u"https://meet.bbb.example.org/"_s << u"BigBlueButton"_s;
+        QTest::newRow("bbb inside a label") << u"https://notbbb.example.org/"_s << QString();
+        QTest::newRow("bbb in the path") << u"https://evil.com/bbb.x"_s << QString();
+        QTest::newRow("spoof before a real link")
+            << u"https://evil.io/zoom.us/j/1 or https://meet.jit.si/Room"_s << u"Jitsi"_s;
+    }
+    void spoofsAreNoMeetings()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, service);
+        const auto meeting = MeetingURLDetector().findMeeting(text);
+        QCOMPARE(meeting ? meeting->service : QString(), service);
+    }
+
+    // Every service keeps the links it really serves, host and path part as listed.
+    void everyServiceKeepsItsLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("service");
+        const QList<std::pair<QString, QString>> links = {
+            { u"https://zoom.us/s/1"_s, u"Zoom"_s },
+            { u"https://zoom.us/w/1"_s, u"Zoom"_s },
+            { u"https://zoomgov.com/j/1"_s, u"Zoom"_s },
+            { u"https://zoomgov.com/s/1"_s, u"Zoom"_s },
+            { u"https://teams.microsoft.com/meet/1"_s, u"Microsoft Teams"_s },
+            { u"https://teams.microsoft.com/v2/?meetingjoin=true"_s, u"Microsoft Teams"_s },
+            { u"https://teams.microsoft.com/dl/launcher/launcher.html"_s, u"Microsoft Teams"_s },
+            { u"https://webex.com/join/bob"_s, u"WebEx"_s },
+            { u"https://facetime.apple.com/join"_s, u"FaceTime"_s },
+            { u"https://slack.com/huddle/T1/C2"_s, u"Slack Huddle"_s },
+            { u"https://www.skype.com/invite/x"_s, u"Skype"_s },
+            { u"https://gotomeeting.com/join/1"_s, u"GoTo Meeting"_s },
+            { u"https://ringcentral.com/join/1"_s, u"RingCentral"_s },
+            { u"https://dialpad.com/x"_s, u"Dialpad"_s },
+            { u"https://bigbluebutton.org/gl/x"_s, u"BigBlueButton"_s },
+            { u"https://demo.bigbluebutton.org/gl"_s, u"BigBlueButton"_s },
+            { u"https://workplace.com/meet/x"_s, u"Workplace"_s },
+            { u"https://discord.com/channels/1/2"_s, u"Discord"_s },
+            { u"https://loom.com/share/x"_s, u"Loom"_s },
+        };
+        for (const auto& [text, service] : links)
+            QTest::newRow(qPrintable(text)) << text << service;
+    }
+    void everyServiceKeepsItsLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, service);
+        const auto meeting = MeetingURLDetector().findMeeting(text);
+        QVERIFY(meeting);
+        QCOMPARE(meeting->service, service);
+    }
+
     void deepLinks_data()
     {
         QTest::addColumn<QString>("text");

@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 MeetingInfo webMeeting()
 {
     return { u"Zoom"_s, QUrl(u"https://example.zoom.us/j/123?pwd=a%20b"_s), std::nullopt,
@@ -202,6 +201,40 @@ private Q_SLOTS:
         QCOMPARE(added.content.userInfo, expectedInfo);
         QVERIFY(added.trigger.has_value());
         QVERIFY(!added.trigger->repeats());
+    }
+
+    // A title from an invitation reaches the desktop as one bounded line that cannot reorder
+    // the text around it.
+    void titleIsShownSafely_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a 1 MB title is cut to 200 characters")
+            << QString(1 << 20, u'x') << QString(199, u'x') + u"…"_s;
+        QTest::newRow("line breaks become spaces") << u"Stand\nup\r\nnow"_s << u"Stand up now"_s;
+        QTest::newRow("terminal escapes and bells are dropped")
+            << u"\u001b[1mStand-up\u0007"_s << u"[1mStand-up"_s;
+        QTest::newRow("an override without its end is dropped")
+            << u"Stand-up\u202e"_s << u"Stand-up"_s;
+        QTest::newRow("a right-to-left title is isolated")
+            << u"\u05e9\u05dc\u05d5\u05dd"_s << u"\u2068\u05e9\u05dc\u05d5\u05dd\u2069"_s;
+    }
+
+    void titleIsShownSafely()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        FixedClock clock(rome(2026, 3, 10, 9, 0));
+        RecordingNotificationCenter center;
+        CalendarEvent event = meeting(u"E1"_s, rome(2026, 3, 10, 10, 0));
+        event.title = title;
+
+        NotificationService().scheduleMeetingReminder(event, 10);
+
+        QCOMPARE(center.addedRequests.size(), 1);
+        const UNNotificationContent content = center.addedRequests.first().content;
+        QCOMPARE(content.title, u"Zoom: "_s + shown + u" in 10 min"_s);
+        QCOMPARE(content.body, shown + u" starts in 10 minutes"_s);
     }
 
     void triggerAtTheStartOfTheMinute_data()

@@ -146,6 +146,40 @@ private Q_SLOTS:
             u"ab"_s + character + kEllipsis);
     }
 
+    // Titles come from other people's invitations: whatever they hold, the row stays one
+    // bounded line and the countdown stays after the title.
+    void hostileTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString marks(200000, QChar(0x0301));
+        QTest::newRow("one character of 200,000 combining marks")
+            << u"x"_s + marks << u"7 Mar · … in 5 min"_s;
+        QTest::newRow("an override reversing what follows")
+            << u"Review‮"_s << u"7 Mar · Review in 5 min"_s;
+        QTest::newRow("an isolate left open") << u"⁧Review"_s << u"7 Mar · Review in 5 min"_s;
+        QTest::newRow("a closer that would end the isolation early")
+            << u"ש⁩"_s << u"7 Mar · ⁨ש⁩ in 5 min"_s;
+        QTest::newRow("a right-to-left title is laid out on its own")
+            << u"שלום"_s << u"7 Mar · ⁨שלום⁩ in 5 min"_s;
+        QTest::newRow("terminal escapes and bells")
+            << u"]0;xStand-up[0m"_s << u"7 Mar · ]0;xStand-up[0m in 5 min"_s;
+    }
+
+    void hostileTitles()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        MenuBarRow::Input input;
+        input.dateText = u"7 Mar"_s;
+        input.eventTitle = title;
+        input.countdownText = u"in 5 min"_s;
+        const MenuBarRow row = MenuBarRow::compose(input);
+        QCOMPARE(row.text, text);
+        QCOMPARE(row.toolTip, text);
+        QVERIFY(row.labelGuide.size() < 64); // the guide carries the same title
+    }
+
     void maxTitleLength_data()
     {
         QTest::addColumn<qint64>("stored");

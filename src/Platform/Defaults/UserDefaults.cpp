@@ -8,10 +8,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +49,8 @@ qint64 leadingInteger(const QString& text)
         any = true;
         const int digit = text.at(i).unicode() - u'0';
         if (result > (std::numeric_limits<qint64>::max() - digit) / 10)
-            return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+            return negative ? std::numeric_limits<qint64>::min()
+                            : std::numeric_limits<qint64>::max();
         result = result * 10 + digit;
     }
     if (!any)
@@ -60,12 +69,114 @@ qint64 toInteger(double number)
     return static_cast<qint64>(number);
 }
 
+// Far beyond any settings file of ours; a larger file is not read.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+// Names tried, in order, for a settings file that is set aside.
+constexpr int kMaxAsideNames = 1000;
+
+struct FileContents
+{
+    bool exists = true;
+    QByteArray bytes;
+    QString problem; // why the file cannot be read; empty when it was read
+};
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads only a regular file (a symbolic link to one is followed) of at most kMaxFileSize
+// bytes. The file is opened without blocking, so that a FIFO or a device in its place cannot
+// stall the start, and is checked before anything is read from it.
+FileContents readSettingsFile(const QString& path)
+{
+    FileContents contents;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            contents.exists = false;
+        else
+            contents.problem = errnoText(errno);
+        return contents;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        contents.problem = errnoText(errno);
+        return contents;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        contents.problem = QStringLiteral("not a regular file");
+        return contents;
+    }
+    const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(kMaxFileSize);
+    if (status.st_size > kMaxFileSize) {
+        contents.problem = tooLarge;
+        return contents;
+    }
+    // The size may change while we read, so the bound holds for what is read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size));
+    char chunk[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            contents.problem = errnoText(errno);
+            return contents;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > kMaxFileSize) {
+            contents.problem = tooLarge;
+            return contents;
+        }
+        bytes.append(chunk, n);
+    }
+    contents.bytes = std::move(bytes);
+    return contents;
+}
+
+// Moves path, whatever it is (a file, a link, a FIFO), to the first free name of
+// path.corrupt, path.corrupt.1, path.corrupt.2, ... and returns that name; empty when it
+// cannot. An earlier file set aside is never replaced.
+QString moveAside(const QString& path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int number = 0; number < kMaxAsideNames; ++number) {
+        QString aside = path + QStringLiteral(".corrupt");
+        if (number > 0)
+            aside += u'.' + QString::number(number);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
+            == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system without the no-replace rename: look first, then rename.
+        struct stat status;
+        if (::lstat(to.constData(), &status) == 0)
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return aside;
+        return {};
+    }
+    return {};
+}
+
 } // namespace
 
 UserDefaults& UserDefaults::standard()
 {
     static UserDefaults* instance = [] {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        const QString folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
             + QStringLiteral("/mirelo");
         return new UserDefaults(folder + QStringLiteral("/defaults.json"));
     }();
@@ -110,23 +221,26 @@ void UserDefaults::load()
     QMutexLocker locker(&m_mutex);
     m_values = {};
     m_fileIsCorrupt = false;
-    QFile file(m_filePath);
-    if (!file.exists())
+    const FileContents contents = readSettingsFile(m_filePath);
+    if (!contents.exists)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDefaults, "Cannot read %s: %s", qUtf8Printable(m_filePath),
-                  qUtf8Printable(file.errorString()));
+    if (!contents.problem.isEmpty()) {
+        // Keep what the user had: the file is moved aside before the next write.
+        qCWarning(lcDefaults, "Cannot read %s: %s; reading it as empty", qUtf8Printable(m_filePath),
+            qUtf8Printable(contents.problem));
+        m_fileIsCorrupt = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = contents.bytes;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         // Keep what the user had: the file is moved aside before the next write.
         qCWarning(lcDefaults, "%s is not a settings file (%s); reading it as empty",
-                  qUtf8Printable(m_filePath),
-                  qUtf8Printable(error.error != QJsonParseError::NoError ? error.errorString()
-                                                                         : QStringLiteral("not an object")));
+            qUtf8Printable(m_filePath),
+            qUtf8Printable(error.error != QJsonParseError::NoError
+                    ? error.errorString()
+                    : QStringLiteral("not an object")));
         m_fileIsCorrupt = true;
         return;
     }
@@ -237,10 +351,22 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
     return QByteArray::fromBase64(value.toObject().value(kDataKey).toString().toLatin1());
 }
 
-void UserDefaults::setBool(const QString& key, bool value) { store(key, value); }
-void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, value); }
-void UserDefaults::setDouble(const QString& key, double value) { store(key, value); }
-void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    store(key, value);
+}
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    store(key, value);
+}
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    store(key, value);
+}
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    store(key, value);
+}
 
 void UserDefaults::setStringList(const QString& key, const QStringList& value)
 {
@@ -252,14 +378,18 @@ void UserDefaults::setData(const QString& key, const QByteArray& value)
     store(key, QJsonObject { { kDataKey, QString::fromLatin1(value.toBase64()) } });
 }
 
-void UserDefaults::removeValue(const QString& key) { store(key, QJsonValue(QJsonValue::Undefined)); }
+void UserDefaults::removeValue(const QString& key)
+{
+    store(key, QJsonValue(QJsonValue::Undefined));
+}
 
 void UserDefaults::store(const QString& key, const QJsonValue& value)
 {
     {
         QMutexLocker locker(&m_mutex);
         const bool remove = value.isUndefined();
-        if (remove ? !m_values.contains(key) : m_values.value(key) == value && m_values.contains(key))
+        if (remove ? !m_values.contains(key)
+                   : m_values.value(key) == value && m_values.contains(key))
             return;
         if (remove)
             m_values.remove(key);
@@ -275,15 +405,15 @@ bool UserDefaults::writeFile(const QJsonObject& values)
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
         qCWarning(lcDefaults, "Cannot create %s; the change is kept in memory only",
-                  qUtf8Printable(info.absolutePath()));
+            qUtf8Printable(info.absolutePath()));
         return false;
     }
     if (m_fileIsCorrupt) {
-        const QString aside = m_filePath + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        if (!QFile::rename(m_filePath, aside)) {
-            qCWarning(lcDefaults, "Cannot move the unreadable %s aside; the change is kept in memory only",
-                      qUtf8Printable(m_filePath));
+        const QString aside = moveAside(m_filePath);
+        if (aside.isEmpty()) {
+            qCWarning(lcDefaults,
+                "Cannot move the unreadable %s aside; the change is kept in memory only",
+                qUtf8Printable(m_filePath));
             return false;
         }
         qCWarning(lcDefaults, "Kept the unreadable settings file as %s", qUtf8Printable(aside));
@@ -292,13 +422,13 @@ bool UserDefaults::writeFile(const QJsonObject& values)
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcDefaults, "Cannot write %s: %s; the change is kept in memory only",
-                  qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
+            qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
         return false;
     }
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcDefaults, "Cannot write %s: %s; the change is kept in memory only",
-                  qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
+            qUtf8Printable(m_filePath), qUtf8Printable(file.errorString()));
         return false;
     }
     return true;

@@ -11,8 +11,9 @@
 #include <optional>
 
 // The application's settings store: typed values in one JSON file, written atomically, read
-// with the platform's conversion rules. Thread-safe; valueChanged() is emitted on the thread
-// that wrote.
+// with the platform's conversion rules. Only a regular file of at most 1 MB is read; one that
+// cannot be read is moved aside, under a name of its own, before the next write. Thread-safe;
+// valueChanged() is emitted on the thread that wrote.
 class UserDefaults : public QObject
 {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "Views/Main/MenuBarRow.h"
 
 #include "App/SettingsKeys.h"
+#include "Extensions/DisplayText.h"
 #include "Extensions/Localized.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -33,16 +33,6 @@ QString widestForm(const QString& text, qsizetype minimumDigits)
     return out;
 }
 
-// The row is one line: a title's line breaks show as spaces.
-QString oneLine(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (const QChar breakCharacter :
-        { QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029), QChar(0x0085) })
-        text.replace(breakCharacter, u' ');
-    return text;
-}
-
 } // namespace
 
 qint64 MenuBarRow::maxTitleLength(qint64 stored)
@@ -52,17 +42,7 @@ qint64 MenuBarRow::maxTitleLength(qint64 stored)
 
 QString MenuBarRow::cutTitle(const QString& title, qint64 maxLength)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, title);
-    qint64 characters = 0;
-    qsizetype cutAt = 0; // end of the first maxLength - 1 characters
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
-        ++characters;
-        if (characters == maxLength - 1)
-            cutAt = end;
-        if (characters > maxLength)
-            return title.left(cutAt) + QChar(0x2026);
-    }
-    return title;
+    return DisplayText::truncated(title, maxLength);
 }
 
 MenuBarRow MenuBarRow::compose(const Input& input)
@@ -83,8 +63,10 @@ MenuBarRow MenuBarRow::compose(const Input& input)
         add(dot, dot);
         if (input.showMeetingIcon && !input.meetingSymbol.isEmpty())
             row.overlaySymbol = input.meetingSymbol;
-        const QString title
-            = oneLine(cutTitle(*input.eventTitle, maxTitleLength(input.storedMaxTitleLength)));
+        // The title comes from an invitation: one line, bounded, and laid out on its own so
+        // that it cannot reorder the countdown after it.
+        const QString title = DisplayText::inlineText(
+            *input.eventTitle, maxTitleLength(input.storedMaxTitleLength));
         add(title, title);
         add(input.countdownText, widestForm(input.countdownText, 2));
     }

@@ -29,7 +29,8 @@ struct MenuBarRow
 
     // The longest title shown uncut: the stored value, 20 when below 1.
     static qint64 maxTitleLength(qint64 stored);
-    // The title cut to maxLength user-perceived characters, the last one being "…".
+    // The title cut to maxLength user-perceived characters, the last one being "…" (and to
+    // as many code units as DisplayText::truncated() allows).
     static QString cutTitle(const QString& title, qint64 maxLength);
 
     friend bool operator==(const MenuBarRow&, const MenuBarRow&) = default;
