@@ -25,6 +25,7 @@ NotesField::NotesField(QWidget* parent)
     // The layout counts wrapped lines once it has laid the text out at the field's width.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         &NotesField::updateHeight);
+    connect(this, &QPlainTextEdit::textChanged, this, &NotesField::updateHeight);
     updateHeight();
 }
 
