@@ -14,6 +14,8 @@
 #include "Views/EventEditor/EventEditorWindow.h"
 #include "Views/EventEditor/NaturalLanguageField.h"
 
+#include <QLineEdit>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,9 +92,11 @@ const SceneTable editorScenes {
     { u"editor-preview"_s,
         [](SnapshotContext& context) {
             auto window = shownEditor(context, nullptr);
-            formOf(window)->titleField()->setText(context.language == u"it"
+            NaturalLanguageField* field = formOf(window)->titleField();
+            field->setText(context.language == u"it"
                     ? u"Pranzo con Anna domani alle 13 a Roscioli"_s
                     : u"Lunch with Anna tomorrow at 1pm at Roscioli"_s);
+            field->lineEdit()->setCursorPosition(0);
             return window;
         } },
     { u"editor-span"_s,
