@@ -62,6 +62,11 @@ AppState::AppState(UserDefaults& defaults, const QString& storeRootPath,
     , m_searchVM(std::make_unique<SearchViewModel>(*m_eventStore))
     , m_notificationService(std::make_unique<NotificationService>(notificationCenter))
 {
+    connect(this, &AppState::selectedDateChanged, this, &AppState::agendaEventsChanged);
+    connect(
+        m_eventsVM.get(), &EventsViewModel::dayEventsChanged, this, &AppState::agendaEventsChanged);
+    connect(m_remindersVM.get(), &RemindersViewModel::remindersChanged, this,
+        &AppState::agendaEventsChanged);
 }
 
 AppState::~AppState()

@@ -63,6 +63,7 @@ class AppState : public QObject
             hasPerformedInitialLoadChanged)
     Q_PROPERTY(bool isWatchingStoreChanges READ isWatchingStoreChanges NOTIFY
             isWatchingStoreChangesChanged)
+    Q_PROPERTY(QList<DayEvents> agendaEvents READ agendaEvents NOTIFY agendaEventsChanged)
 
 public:
     // Over the user's store, defaults and notification centre.
@@ -112,7 +113,8 @@ public:
     // goes away.
     QCoro::Task<> watchStoreChanges();
     void navigateMonth(int months);
-    // The fourteen days from the start of the selected day, computed at each read.
+    // The fourteen days from the start of the selected day, computed at each read;
+    // agendaEventsChanged() tells when a read may give something else.
     QList<DayEvents> agendaEvents() const;
 
     // Event actions.
@@ -169,6 +171,8 @@ Q_SIGNALS:
     void errorMessageChanged();
     void hasPerformedInitialLoadChanged();
     void isWatchingStoreChangesChanged();
+    // The selected day, the loaded events or the loaded reminders changed.
+    void agendaEventsChanged();
 
 private:
     void setNextEvent(std::optional<CalendarEvent> event);

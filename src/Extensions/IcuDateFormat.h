@@ -10,16 +10,24 @@
 namespace IcuDateFormat {
 
 // Formats instant with an ICU date pattern in the locale and time zone; an empty pattern gives
-// an empty text, a pattern that ICU refuses gives an empty text too.
-QString format(const QString& pattern, const QDateTime& instant, const QLocale& locale = QLocale(),
-               const QTimeZone& timeZone = QTimeZone::systemTimeZone());
+// an empty text, a pattern that ICU refuses gives an empty text too. Formatters are kept per
+// thread by pattern, locale and zone, so a call costs about a microsecond once its formatter
+// exists; any thread may call.
+QString format(const QString& pattern, const QDateTime& instant, const QLocale& locale,
+    const QTimeZone& timeZone);
+// The same in the system's time zone (and the default locale).
+QString format(const QString& pattern, const QDateTime& instant, const QLocale& locale);
+QString format(const QString& pattern, const QDateTime& instant);
 
 // The locale's best pattern for a skeleton ("MMMdjmm"): its fields in the locale's order and
 // with its separators.
 QString bestPattern(const QString& skeleton, const QLocale& locale = QLocale());
 
-QString formatSkeleton(const QString& skeleton, const QDateTime& instant, const QLocale& locale = QLocale(),
-                       const QTimeZone& timeZone = QTimeZone::systemTimeZone());
+QString formatSkeleton(const QString& skeleton, const QDateTime& instant, const QLocale& locale,
+    const QTimeZone& timeZone);
+// The same in the system's time zone.
+QString formatSkeleton(
+    const QString& skeleton, const QDateTime& instant, const QLocale& locale = QLocale());
 
 struct WeekRules
 {

@@ -63,3 +63,14 @@ QString CalendarEvent::timeRange() const
     const QString pattern = QStringLiteral("HH:mm");
     return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ") + IcuDateFormat::format(pattern, endDate);
 }
+
+QString CalendarEvent::rowKey() const
+{
+    QDateTime occurrence = startDate;
+    if (ekEvent) {
+        if (std::optional<QDateTime> seriesStart = ekEvent->occurrenceDate())
+            occurrence = *std::move(seriesStart);
+    }
+    // Identifiers may hold "@" themselves; the start comes after the last one.
+    return id + QLatin1Char('@') + QString::number(occurrence.toMSecsSinceEpoch());
+}

@@ -41,4 +41,10 @@ struct CalendarEvent
 
     // "All Day", or the start and end times as "HH:mm - HH:mm".
     QString timeRange() const;
+
+    // The key of the record's row in a list: the identifier and the occurrence's start, so it
+    // stays the same across refreshes while the occurrences of one series (which share the
+    // identifier) differ. The start is the series' own start for that occurrence, so an
+    // occurrence that was moved keeps its key; a reminder's is its due date.
+    QString rowKey() const;
 };
