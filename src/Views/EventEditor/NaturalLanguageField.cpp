@@ -157,15 +157,11 @@ void NaturalLanguageField::updatePreview()
 {
     const bool show = m_parsedPreview && m_parsedPreview->startDate;
     if (show) {
-        const QDateTime start = *m_parsedPreview->startDate;
-        if (start != m_shownStart || m_dateLabel->text().isEmpty()) {
-            // The abbreviated month, the day, the hour (with the day period where the locale
-            // uses one) and the minute, in the user's locale, calendar and time zone.
-            const Calendar calendar = Calendar::current();
-            m_dateLabel->setText(IcuDateFormat::formatSkeleton(
-                QStringLiteral("MMMdjmm"), start, calendar.locale(), calendar.timeZone()));
-            m_shownStart = start;
-        }
+        // The abbreviated month, the day, the hour (with the day period where the locale uses
+        // one) and the minute, in the user's locale, calendar and time zone.
+        const Calendar calendar = Calendar::current();
+        m_dateLabel->setText(IcuDateFormat::formatSkeleton(QStringLiteral("MMMdjmm"),
+            *m_parsedPreview->startDate, calendar.locale(), calendar.timeZone()));
         const std::optional<QString>& location = m_parsedPreview->location;
         m_locationLabel->setText(location.value_or(QString()));
         m_locationLabel->setVisible(location.has_value());

@@ -3,7 +3,6 @@
 #include "Models/ParsedEvent.h"
 #include "Services/NaturalLanguageParser.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -56,7 +55,4 @@ private:
     NaturalLanguageParser m_parser;
     std::optional<ParsedEvent> m_parsedPreview;
     bool m_isShowingPreview = false;
-    // The start last written into the date label, so that typing after a date phrase does not
-    // format the same date again at every key.
-    QDateTime m_shownStart;
 };
