@@ -212,6 +212,18 @@ int main(int argc, char** argv)
             const qint64 pid = mirelo.processId();
             std::printf("peak memory after the first refresh: %.1f MB (resident now %.1f MB)\n",
                 statusField(pid, "VmHWM:") / 1024.0, statusField(pid, "VmRSS:") / 1024.0);
+            // A click on the item opens the popover, which loads once more and paints.
+            QDBusMessage click = QDBusMessage::createMethodCall(watcher.lastItem,
+                QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                QStringLiteral("Activate"));
+            click << 600 << 12;
+            connection.asyncCall(click);
+            QElapsedTimer shownFor;
+            shownFor.start();
+            spinUntil([&] { return shownFor.elapsed() >= 2000; }, 3000);
+            std::printf("peak memory after the popover was shown: %.1f MB (resident now %.1f MB)"
+                        "  goal < 70 MB\n",
+                statusField(pid, "VmHWM:") / 1024.0, statusField(pid, "VmRSS:") / 1024.0);
             if (idleSeconds > 0) {
                 // The reminders are still loading when the event shows; let that end first.
                 QElapsedTimer settle;

@@ -211,5 +211,125 @@
         <source>store.error.endBeforeStart</source>
         <translation>The event ends before it starts.</translation>
     </message>
+    <message>
+        <source>Previous Month</source>
+        <translation>Previous Month</translation>
+    </message>
+    <message>
+        <source>Next Month</source>
+        <translation>Next Month</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>W</translation>
+    </message>
+    <message>
+        <source>%lld</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>%lld calendars with events</source>
+        <translation>Events in %1 calendars</translation>
+    </message>
+    <message>
+        <source>New Event (⌘N)</source>
+        <translation>New Event (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Search (⌘F)</source>
+        <translation>Search (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Quit Mirelo (⌘Q)</source>
+        <translation>Quit Mirelo (Ctrl+Q)</translation>
+    </message>
+    <message>
+        <source>Open Mirelo</source>
+        <translation>Open Mirelo</translation>
+    </message>
+    <message>
+        <source>Quit Mirelo</source>
+        <translation>Quit Mirelo</translation>
+    </message>
+    <message>
+        <source>Search events...</source>
+        <translation>Search events…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation>No results</translation>
+    </message>
+    <message>
+        <source>Search results</source>
+        <translation>Search results</translation>
+    </message>
+    <message>
+        <source>Edit Event</source>
+        <translation>Edit Event</translation>
+    </message>
+    <message>
+        <source>Delete Event</source>
+        <translation>Delete Event</translation>
+    </message>
+    <message>
+        <source>Delete Event?</source>
+        <translation>Delete Event?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete "%@"?</source>
+        <translation>Are you sure you want to delete “%1”?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>This is a repeating event.</source>
+        <translation>This is a repeating event.</translation>
+    </message>
+    <message>
+        <source>Do you want to change only this event or all future events?</source>
+        <translation>Do you want to change only this event or all future events?</translation>
+    </message>
+    <message>
+        <source>Only This Event</source>
+        <translation>Only This Event</translation>
+    </message>
+    <message>
+        <source>All Future Events</source>
+        <translation>All Future Events</translation>
+    </message>
 </context>
 </TS>

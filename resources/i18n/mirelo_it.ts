@@ -211,5 +211,125 @@
         <source>store.error.endBeforeStart</source>
         <translation>L'evento finisce prima di iniziare.</translation>
     </message>
+    <message>
+        <source>Previous Month</source>
+        <translation>Mese precedente</translation>
+    </message>
+    <message>
+        <source>Next Month</source>
+        <translation>Mese successivo</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Oggi</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Mese</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>%lld</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>%lld calendars with events</source>
+        <translation>Eventi in %1 calendari</translation>
+    </message>
+    <message>
+        <source>New Event (⌘N)</source>
+        <translation>Nuovo evento (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Search (⌘F)</source>
+        <translation>Cerca (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Impostazioni</translation>
+    </message>
+    <message>
+        <source>Quit Mirelo (⌘Q)</source>
+        <translation>Esci da Mirelo (Ctrl+Q)</translation>
+    </message>
+    <message>
+        <source>Open Mirelo</source>
+        <translation>Apri Mirelo</translation>
+    </message>
+    <message>
+        <source>Quit Mirelo</source>
+        <translation>Esci da Mirelo</translation>
+    </message>
+    <message>
+        <source>Search events...</source>
+        <translation>Cerca eventi…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Cancella</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fine</translation>
+    </message>
+    <message>
+        <source>No results</source>
+        <translation>Nessun risultato</translation>
+    </message>
+    <message>
+        <source>Search results</source>
+        <translation>Risultati della ricerca</translation>
+    </message>
+    <message>
+        <source>Edit Event</source>
+        <translation>Modifica evento</translation>
+    </message>
+    <message>
+        <source>Delete Event</source>
+        <translation>Elimina evento</translation>
+    </message>
+    <message>
+        <source>Delete Event?</source>
+        <translation>Eliminare l’evento?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete "%@"?</source>
+        <translation>Vuoi davvero eliminare «%1»?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Elimina</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Errore</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>This is a repeating event.</source>
+        <translation>Questo è un evento ripetuto.</translation>
+    </message>
+    <message>
+        <source>Do you want to change only this event or all future events?</source>
+        <translation>Vuoi modificare solo questo evento o anche tutti quelli futuri?</translation>
+    </message>
+    <message>
+        <source>Only This Event</source>
+        <translation>Solo questo evento</translation>
+    </message>
+    <message>
+        <source>All Future Events</source>
+        <translation>Tutti gli eventi futuri</translation>
+    </message>
 </context>
 </TS>

@@ -51,6 +51,15 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
     connect(
         m_popover.get(), &PopoverController::quitRequested, this, [] { QCoreApplication::quit(); });
 
+    // Panels that only open the item's menu (the Ayatana hosts) reach the popover through it;
+    // the menu gives no position, so the popover opens at the pointer.
+    m_statusItem->setMenu({
+        { Localized::text("Open Mirelo"), [this] { m_popover->show(); } },
+        StatusNotifierMenuEntry::separator(),
+        { Localized::text("Settings"), [this] { Q_EMIT settingsRequested(); } },
+        { Localized::text("Quit Mirelo"), [] { QCoreApplication::quit(); } },
+    });
+
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Settings are written as they change, so the session's end finds nothing to save.
         // The login item starts the application, not the session's restore.

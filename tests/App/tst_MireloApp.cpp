@@ -82,6 +82,19 @@ private Q_SLOTS:
         QVERIFY(TaskRunner::waitUntil([&] { return !app.popover().view()->isLoading(); }, 10000));
         watcher.callItem(app.statusItem().serviceName(), u"Activate"_s, { 10, 20 });
         QVERIFY(!app.popover().isShown());
+
+        // Panels that only open menus reach it through the item's menu, whose first entry
+        // opens it; Settings is asked of whoever opens the settings window.
+        QCOMPARE(app.statusItem().menuEntries().size(), 4);
+        QSignalSpy settings(&app, &MireloApp::settingsRequested);
+        const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+        watcher.callItem(app.statusItem().serviceName(), u"Event"_s,
+            { 1, u"clicked"_s, noData, 0u }, u"com.canonical.dbusmenu"_s, u"/MenuBar"_s);
+        QTRY_VERIFY(app.popover().isShown());
+        QVERIFY(TaskRunner::waitUntil([&] { return !app.popover().view()->isLoading(); }, 10000));
+        watcher.callItem(app.statusItem().serviceName(), u"Event"_s,
+            { 3, u"clicked"_s, noData, 0u }, u"com.canonical.dbusmenu"_s, u"/MenuBar"_s);
+        QTRY_COMPARE(settings.size(), 1);
     }
 
     void setsUpAnEmptyMarkerStore()

@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 // Copies the fixture store (one meeting at 10:25 on 7 March 2025) into root.
 void copyStore(const QString& root)
 {

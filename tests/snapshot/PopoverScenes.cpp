@@ -10,6 +10,8 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/SearchViewModel.h"
+#include "Views/Calendar/CalendarDayCell.h"
+#include "Views/Calendar/CalendarGridView.h"
 #include "Views/Main/MainPopoverView.h"
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,17 @@ std::optional<CalendarEvent> loadedEvent(AppState& appState, const QString& titl
 
 const SceneTable popoverScenes {
     { u"popover"_s, [](SnapshotContext& context) { return shownPopover(context); } },
+    { u"popover-selected"_s,
+        [](SnapshotContext& context) {
+            // Another day chosen: today keeps its ring, the choice is filled.
+            auto popover = shownPopover(context);
+            auto* view = static_cast<MainPopoverView*>(popover.get());
+            for (int i = 0; i < 42; ++i) {
+                if (view->grid()->cell(i)->item().date.date() == QDate(2025, 3, 20))
+                    view->grid()->tapDay(i);
+            }
+            return popover;
+        } },
     { u"popover-week-numbers"_s,
         [](SnapshotContext& context) {
             context.defaults.setBool(SettingsKeys::showWeekNumbers, true);

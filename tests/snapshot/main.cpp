@@ -15,6 +15,7 @@
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
 #include "Views/Components/Animation.h"
+#include "Views/Components/DetachedTask.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,7 +183,8 @@ int main(int argc, char** argv)
                 std::printf("%s\n", qPrintable(file));
                 ++written;
                 widget.reset();
-                context.settle(5);
+                // The loads and refreshes the scene started end before its state goes.
+                context.waitUntil([] { return DetachedTask::running() == 0; });
             }
         }
     }

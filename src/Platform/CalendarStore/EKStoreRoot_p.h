@@ -2,47 +2,28 @@
 
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/CalendarStore/EKStoreData_p.h"
+#include "Platform/CalendarStore/EKStoreWatcher_p.h"
 #include "Platform/CalendarStore/ICalendarItem_p.h"
+#include "Platform/CalendarStore/ItemRecords_p.h"
 
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
+#include <QList>
 #include <QMutex>
-#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
+#include <QVariant>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 
-class EKStoreRoot;
-
-// Watches the store's folders on the main thread and turns bursts of changes into one check.
-class EKStoreWatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit EKStoreWatcher(std::weak_ptr<EKStoreRoot> root);
-
-    // Main thread only.
-    void setDirectories(const QStringList& directories);
-
-private:
-    void directoryChanged(const QString& path);
-    void schedule();
-    void check();
-
-    std::weak_ptr<EKStoreRoot> m_root;
-    QFileSystemWatcher* m_watcher = nullptr;
-    QTimer* m_timer = nullptr;
-    QElapsedTimer m_burst;
-    QSet<QString> m_watched;
-};
-
 // The shared state of every connection over one root folder: the listing, the parsed files
 // and the watcher. Guarded by one mutex; connections call it from their worker threads.
+//
+// Its work is spread by job: the registry, access and the first start in EKStoreRoot.cpp, the
+// listing with its cache of parsed files in EKStoreListing.cpp, the queries in
+// EKStoreQueries.cpp and the writes in EKStoreWrites.cpp. The records come from ItemRecords,
+// the file contents from the iCalendar layer (ICalendarItem_p.h).
 class EKStoreRoot : public std::enable_shared_from_this<EKStoreRoot>
 {
 public:
@@ -73,6 +54,9 @@ public:
 
     // How many files were parsed since the root was opened (benchmarks and tests).
     int parseCount() const;
+    // The watcher of the root's folders (main thread; tests wait for it to settle). Null
+    // without an application object.
+    EKStoreWatcher* watcher() const { return m_watcher; }
 
 private:
     struct ItemFile
@@ -110,7 +94,12 @@ private:
         EKSourcePtr source;
     };
 
-    // Listing; each returns whether anything differs from what the cache held.
+    // Access (EKStoreRoot.cpp).
+    bool hasAccess(EKEntityType type) const;
+    void createFirstAccount();
+
+    // Listing (EKStoreListing.cpp); each returns whether anything differs from what the cache
+    // held.
     bool listRoot();
     bool listAccount(Account& account);
     bool listCollection(Collection& collection);
@@ -119,18 +108,15 @@ private:
     void parseChangedLocked();
     void rebuildCollection(const Account& account, Collection& collection);
     void publishDirectoriesLocked();
-    bool hasAccess(EKEntityType type) const;
-    void createFirstAccount();
 
-    const Collection* collectionFor(const EKCalendarPtr& calendar, Account** account = nullptr);
+    // Queries (EKStoreQueries.cpp).
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
-    EKEventPtr makeEvent(const Account& account, const Collection& collection, const ItemFile& file,
-        const CalendarStore::Series& series, const CalendarStore::ParsedEvent& item,
-        std::optional<qint64> occurrenceKey) const;
-    EKReminderPtr makeReminder(const Collection& collection, const ItemFile& file,
-        const CalendarStore::ParsedTodo& todo) const;
-    // Writes or removes files; new files go into folder with a generated name. Returns the
-    // paths written.
+    // What the records of a file come from, for the event or the reminder side.
+    static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
+        const ItemFile& file, EKEntityType type);
+
+    // Writes (EKStoreWrites.cpp). Writes or removes files; new files go into folder with a
+    // generated name. Returns the paths written.
     QStringList applyChanges(
         const QList<CalendarStore::FileChange>& changes, const QString& folder);
     void afterWrite(const QStringList& paths);
@@ -151,3 +137,22 @@ private:
     QPointer<EKStoreWatcher> m_watcher;
     QStringList m_publishedDirectories;
 };
+
+// What the parts of the root (access, listing, queries, writes) share.
+namespace CalendarStore {
+
+struct DirEntry
+{
+    QString name;
+    bool isDirectory = false;
+    qint64 size = 0;
+    qint64 mtime = 0;
+};
+
+// Lists a folder with one stat per entry (symbolic links followed), hidden entries left out.
+QList<DirEntry> listFolder(const QString& path);
+
+// Throws the LocalizedError of the catalogue key.
+[[noreturn]] void fail(const char* key, std::initializer_list<QVariant> arguments = {});
+
+} // namespace CalendarStore

@@ -3,15 +3,23 @@
 #include "Platform/CalendarStore/EKStoreData_p.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class EKEvent;
 class EKReminder;
 
 // The iCalendar side of the store: reading one item file into plain data, expanding a series,
-// and turning a save or a removal into new file contents. Nothing here touches the disk.
+// and turning a save or a removal into new file contents. Nothing here touches the disk, reads
+// the clock or makes up a name, so that tests can hold the results against golden files.
+//
+// Times, zones and identifiers are in ICalendarItem.cpp, reading in ICalendarReader.cpp, the
+// expansion in ICalendarRecurrence.cpp, writing in ICalendarEventWriter.cpp and
+// ICalendarReminderWriter.cpp over the component edits of ICalendarEdit_p.h; libical itself
+// only appears behind ICalendarSupport_p.h.
 namespace CalendarStore {
 
 constexpr qint64 kMaxFileSize = 10 * 1024 * 1024;
@@ -55,18 +63,30 @@ struct WriteRefused
     const char* key;
 };
 
+// What a write takes from outside: the instant it is made at (DTSTAMP, LAST-MODIFIED, the
+// completion of a reminder marked done without a date) and the UIDs of new items. The writers
+// read nothing else, so that the same inputs give the same bytes.
+struct WriteContext
+{
+    QDateTime now;
+    std::function<QString()> newUid;
+
+    // Clock::now() and random UUIDs.
+    static WriteContext current();
+};
+
 // New contents for saving the event with the span into existing (bytes of its file) or into
 // a new file (existing empty). May give a second file (the future part of a split series).
-QList<FileChange> saveEventChanges(
-    const QByteArray& existing, const EKEvent& event, const EKItemStoreData* data, EKSpan span);
-QList<FileChange> removeEventChanges(
-    const QByteArray& existing, const EKEvent& event, const EKItemStoreData& data, EKSpan span);
+QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& event,
+    const EKItemStoreData* data, EKSpan span, const WriteContext& context);
+QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent& event,
+    const EKItemStoreData& data, EKSpan span, const WriteContext& context);
 // Moves the item's components out of one file into a new one: the contents of the new file
 // and of the old one (empty optional when nothing remains).
 std::pair<QByteArray, std::optional<QByteArray>> splitItemOut(
     const QByteArray& existing, const QString& uid);
-QByteArray saveReminderContents(
-    const QByteArray& existing, const EKReminder& reminder, const EKItemStoreData* data);
+QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& reminder,
+    const EKItemStoreData* data, const WriteContext& context);
 std::optional<QByteArray> removeReminderContents(const QByteArray& existing, const QString& uid);
 
 // A new collection's metadata and a new item's name.

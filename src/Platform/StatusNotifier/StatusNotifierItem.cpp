@@ -2,6 +2,7 @@
 
 #include "Platform/Icons/SymbolIcons.h"
 #include "Platform/Log/Logging.h"
+#include "Platform/StatusNotifier/DBusMenuAdaptor_p.h"
 #include "Platform/StatusNotifier/StatusNotifierItemAdaptor_p.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -39,6 +41,7 @@ StatusNotifierItem::StatusNotifierItem(QString id, QDBusConnection bus, QObject*
     , m_id(std::move(id))
     , m_title(QStringLiteral("Mirelo"))
     , m_bus(std::move(bus))
+    , m_menu(new DBusMenu(this))
 {
     setIconSymbol(QStringLiteral("calendar"));
 }
@@ -47,6 +50,7 @@ StatusNotifierItem::~StatusNotifierItem()
 {
     if (m_started && m_bus.isConnected()) {
         m_bus.unregisterObject(objectPath());
+        m_bus.unregisterObject(DBusMenu::objectPath());
         m_bus.unregisterService(m_serviceName);
     }
 }
@@ -70,7 +74,9 @@ void StatusNotifierItem::start()
     // The types must be known before the adaptor is exported, or the properties of these types
     // are missing from the interface.
     StatusNotifierTypes::registerTypes();
+    DBusMenu::registerTypes();
     new StatusNotifierItemAdaptor(this);
+    new DBusMenuAdaptor(m_menu);
 
     if (!m_bus.isConnected()) {
         qCWarning(lcStatusNotifier, "No session bus: showing the tray icon");
@@ -87,6 +93,10 @@ void StatusNotifierItem::start()
         setPresentation(Presentation::TrayIcon);
         return;
     }
+    // The panel reads the menu's path from the item and the menu from that path.
+    if (!m_bus.registerObject(DBusMenu::objectPath(), m_menu, QDBusConnection::ExportAdaptors))
+        qCWarning(lcStatusNotifier, "Cannot export the item's menu: %s",
+            qUtf8Printable(m_bus.lastError().message()));
     if (!m_bus.registerService(m_serviceName))
         qCWarning(lcStatusNotifier, "Cannot own %s: %s", qUtf8Printable(m_serviceName),
             qUtf8Printable(m_bus.lastError().message()));
@@ -197,6 +207,7 @@ void StatusNotifierItem::setPresentation(Presentation presentation)
                     "Neither a status-notifier watcher nor a system tray is available");
         }
         updateTrayIcon();
+        updateTrayMenu();
         m_trayIcon->show();
     } else if (m_trayIcon) {
         m_trayIcon->hide();
@@ -205,6 +216,38 @@ void StatusNotifierItem::setPresentation(Presentation presentation)
         return;
     m_presentation = presentation;
     Q_EMIT presentationChanged(presentation);
+}
+
+void StatusNotifierItem::setMenu(QList<StatusNotifierMenuEntry> entries)
+{
+    m_menu->setEntries(std::move(entries));
+    updateTrayMenu();
+}
+
+QString StatusNotifierItem::menuPath() const
+{
+    return m_menu->entries().isEmpty() ? QStringLiteral("/NO_DBUSMENU") : DBusMenu::objectPath();
+}
+
+void StatusNotifierItem::updateTrayMenu()
+{
+    if (!m_trayIcon)
+        return;
+    const QList<StatusNotifierMenuEntry> entries = m_menu->entries();
+    if (entries.isEmpty()) {
+        m_trayIcon->setContextMenu(nullptr);
+        m_trayMenu.reset();
+        return;
+    }
+    auto menu = std::make_unique<QMenu>();
+    for (const StatusNotifierMenuEntry& entry : entries) {
+        if (entry.isSeparator)
+            menu->addSeparator();
+        else
+            menu->addAction(entry.label, menu.get(), entry.activate);
+    }
+    m_trayIcon->setContextMenu(menu.get());
+    m_trayMenu = std::move(menu);
 }
 
 void StatusNotifierItem::setIconSymbol(const QString& symbol)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/StatusNotifier/DBusMenu.h"
 #include "Platform/StatusNotifier/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+class QMenu;
 class QSystemTrayIcon;
 
 // The application's item in the desktop's top bar: a StatusNotifierItem on the session bus,
@@ -70,6 +72,13 @@ public:
     void setToolTipText(const QString& text);
     StatusNotifierToolTip toolTip() const;
 
+    // The item's menu, for panels that open it instead of activating the item (the Ayatana
+    // hosts) and for the tray icon's context menu. Empty: the item has no menu.
+    void setMenu(QList<StatusNotifierMenuEntry> entries);
+    QList<StatusNotifierMenuEntry> menuEntries() const { return m_menu->entries(); }
+    // "/MenuBar" while the item has a menu, else "/NO_DBUSMENU".
+    QString menuPath() const;
+
     // The stand-in shown while no watcher is present; null until first needed.
     QSystemTrayIcon* trayIcon() const { return m_trayIcon.get(); }
 
@@ -98,6 +107,7 @@ private:
     void checkForHost(quint64 registration);
     void setPresentation(Presentation presentation);
     void updateTrayIcon();
+    void updateTrayMenu();
     QIcon composedIcon() const;
 
     QString m_id;
@@ -109,6 +119,8 @@ private:
     Presentation m_presentation = Presentation::None;
     QDBusServiceWatcher* m_watcher = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    std::unique_ptr<QMenu> m_trayMenu;
+    DBusMenu* m_menu;
 
     QString m_iconSymbol;
     QString m_iconName;

@@ -36,6 +36,11 @@ QString StatusNotifierItemAdaptor::status() const
     return m_item->status();
 }
 
+QDBusObjectPath StatusNotifierItemAdaptor::menu() const
+{
+    return QDBusObjectPath(m_item->menuPath());
+}
+
 QString StatusNotifierItemAdaptor::iconName() const
 {
     return m_item->iconName();
@@ -91,4 +96,9 @@ void StatusNotifierItemAdaptor::Scroll(int delta, const QString& orientation)
     Q_EMIT m_item->scrolled(delta,
         orientation.compare(u"horizontal", Qt::CaseInsensitive) == 0 ? Qt::Horizontal
                                                                      : Qt::Vertical);
+}
+
+void StatusNotifierItemAdaptor::XAyatanaSecondaryActivate(uint)
+{
+    Q_EMIT m_item->secondaryActivated(QPoint());
 }

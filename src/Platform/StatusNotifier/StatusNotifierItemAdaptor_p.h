@@ -41,7 +41,7 @@ public:
     QString status() const;
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
-    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+    QDBusObjectPath menu() const;
     bool itemIsMenu() const { return false; }
     QString iconName() const;
     StatusNotifierImageList iconPixmap() const;
@@ -60,6 +60,8 @@ public Q_SLOTS:
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);
+    // The Ayatana hosts' middle click, which carries no position.
+    void XAyatanaSecondaryActivate(uint timestamp);
 
 Q_SIGNALS:
     void NewTitle();

@@ -1,7 +1,6 @@
 #include "Views/Calendar/CalendarDayCell.h"
 
 #include "Extensions/Calendar.h"
-#include "Extensions/IcuDateFormat.h"
 #include "Extensions/Localized.h"
 #include "Views/Components/Look.h"
 
@@ -28,9 +27,10 @@ void CalendarDayCell::setItem(const DayItem& item)
 {
     m_item = item;
     setText(item.number);
+    // The long date in the user's words; Qt's formatter here, since 42 cells are named at
+    // every rebuild of the grid.
     const Calendar calendar = Calendar::current();
-    QString name = IcuDateFormat::formatSkeleton(
-        QStringLiteral("EEEEdMMMMy"), item.date, calendar.locale(), calendar.timeZone());
+    QString name = calendar.locale().toString(calendar.date(item.date), QLocale::LongFormat);
     if (item.isToday)
         name += QStringLiteral(", ") + Localized::text("Today");
     setAccessibleName(name);

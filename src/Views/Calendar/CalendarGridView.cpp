@@ -7,6 +7,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
+#include "ViewModels/MonthGridModel.h"
 #include "Views/Calendar/CalendarDayCell.h"
 #include "Views/Components/Animation.h"
 #include "Views/Components/BusyIndicator.h"
@@ -97,9 +98,23 @@ CalendarGridView::CalendarGridView(AppState& appState, QWidget* parent)
     m_body->addWidget(m_weeks);
     column->addWidget(bodyHolder);
 
-    const CalendarViewModel& model = m_appState.calendarVM();
-    connect(&model, &CalendarViewModel::dayItemsChanged, this, &CalendarGridView::rebuild);
-    connect(&model, &CalendarViewModel::weekNumbersChanged, this, &CalendarGridView::rebuild);
+    m_model = new MonthGridModel(m_appState.calendarVM(), this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CalendarGridView::rebuild);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &CalendarGridView::rebuild);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CalendarGridView::rebuild);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            // A new month slides in whole; a new selection touches only its two cells.
+            if (topLeft.row() == 0 && topLeft.column() == 0
+                && itemAt(0).date != m_shownMonthStart) {
+                rebuild();
+                return;
+            }
+            for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                updateCells(row * 7 + topLeft.column(), row * 7 + bottomRight.column());
+        });
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this,
+        &CalendarGridView::updateWeekNumbers);
     rebuild();
 }
 
@@ -163,39 +178,65 @@ void CalendarGridView::updateHeader()
         label->setVisible(m_showsWeekNumbers);
 }
 
+DayItem CalendarGridView::itemAt(int index) const
+{
+    const QModelIndex cell = m_model->index(index / 7, index % 7);
+    if (!cell.isValid())
+        return {};
+    DayItem item;
+    item.date = cell.data(MonthGridModel::DateRole).toDateTime();
+    item.number = cell.data(MonthGridModel::DayNumberRole).toString();
+    item.isCurrentMonth = cell.data(MonthGridModel::IsCurrentMonthRole).toBool();
+    item.isToday = cell.data(MonthGridModel::IsTodayRole).toBool();
+    item.isSelected = cell.data(MonthGridModel::IsSelectedRole).toBool();
+    item.eventColors = cell.data(MonthGridModel::EventColorsRole).value<QList<QColor>>();
+    item.hasReminders = cell.data(MonthGridModel::HasRemindersRole).toBool();
+    return item;
+}
+
 void CalendarGridView::rebuild()
 {
     updateHeader();
-    const QList<DayItem> items = m_appState.calendarVM().dayItems();
-    if (items.isEmpty()) {
+    if (m_model->rowCount() == 0) {
         m_body->setCurrentIndex(0);
         m_shownMonthStart = QDateTime();
         return;
     }
 
     // A change of month slides the old weeks away; a new selection in the same month does not.
-    const QDateTime firstDay = items.first().date;
+    const QDateTime firstDay = itemAt(0).date;
     if (m_shownMonthStart.isValid() && firstDay != m_shownMonthStart && m_weeks->isVisible())
         Animation::crossFade(m_weeks, firstDay < m_shownMonthStart ? 1 : -1);
     m_shownMonthStart = firstDay;
 
-    const QList<int> weekNumbers = m_appState.calendarVM().weekNumbers();
-    for (int row = 0; row < 6; ++row) {
-        m_weekNumberLabels[row]->setText(row < weekNumbers.size()
-                ? Localized::text("%lld", { qint64(weekNumbers.at(row)) })
-                : QString());
-    }
-    for (int index = 0; index < kCellCount; ++index) {
-        // A place past the end of the cells stays empty.
-        CalendarDayCell* cell = m_cells[index];
-        cell->setItem(index < items.size() ? items.at(index) : DayItem());
-        cell->setEnabled(index < items.size());
-    }
+    updateWeekNumbers();
+    updateCells(0, kCellCount - 1);
     m_body->setCurrentIndex(1);
-    if (m_keyboardIndex >= items.size() || !hasFocus())
+    const int count = m_model->rowCount() * 7;
+    if (m_keyboardIndex >= count || !hasFocus())
         m_keyboardIndex = -1;
     moveKeyboardCurrent(
         hasFocus() ? (m_keyboardIndex >= 0 ? m_keyboardIndex : defaultKeyboardIndex()) : -1);
+}
+
+void CalendarGridView::updateCells(int first, int last)
+{
+    const int count = m_model->rowCount() * 7;
+    for (int index = qMax(first, 0); index <= qMin(last, kCellCount - 1); ++index) {
+        // A place past the end of the cells stays empty.
+        CalendarDayCell* cell = m_cells[index];
+        cell->setItem(index < count ? itemAt(index) : DayItem());
+        cell->setEnabled(index < count);
+    }
+}
+
+void CalendarGridView::updateWeekNumbers()
+{
+    for (int row = 0; row < 6; ++row) {
+        const QVariant number = m_model->headerData(row, Qt::Vertical);
+        m_weekNumberLabels[row]->setText(
+            number.isValid() ? Localized::text("%lld", { number.toLongLong() }) : QString());
+    }
 }
 
 void CalendarGridView::showEvent(QShowEvent* event)
@@ -338,7 +379,9 @@ void CalendarGridView::wheelEvent(QWheelEvent* event)
 
 int CalendarGridView::defaultKeyboardIndex() const
 {
-    const QList<DayItem> items = m_appState.calendarVM().dayItems();
+    QList<DayItem> items;
+    for (int i = 0; i < m_model->rowCount() * 7; ++i)
+        items << itemAt(i);
     int today = -1;
     int first = -1;
     for (int i = 0; i < items.size(); ++i) {
@@ -361,7 +404,7 @@ void CalendarGridView::moveKeyboardCurrent(int index)
 
 void CalendarGridView::keyPressEvent(QKeyEvent* event)
 {
-    const int count = int(m_appState.calendarVM().dayItems().size());
+    const int count = m_model->rowCount() * 7;
     if (count == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
         QWidget::keyPressEvent(event);
         return;

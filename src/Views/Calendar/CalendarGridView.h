@@ -7,16 +7,20 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "Models/DayItem.h"
+
 class AppState;
 class BusyIndicator;
 class CalendarDayCell;
+class MonthGridModel;
 class QGridLayout;
 class QStackedLayout;
 class StyledLabel;
 
 // The shown month: a row of weekday names, then six weeks of day cells (with week numbers when
-// "ShowWeekNumbers" is on). A click on a day selects it; a horizontal drag or a two-finger
-// swipe of more than 50 points steps to the previous or next month.
+// "ShowWeekNumbers" is on), over the month grid model, so a new selection repaints two cells. A
+// click on a day selects it; a horizontal drag or a two-finger swipe of more than 50 points steps
+// to the previous or next month.
 class CalendarGridView : public QWidget
 {
     Q_OBJECT
@@ -33,6 +37,7 @@ public:
     static QStringList weekdaySymbols(const QStringList& veryShortSymbols, bool weekStartsOnMonday);
 
     CalendarDayCell* cell(int index) const { return m_cells.value(index); }
+    MonthGridModel* model() const { return m_model; }
     bool isShowingProgress() const;
     bool isShowingWeekNumbers() const { return m_showsWeekNumbers; }
     QStringList headerTexts() const;
@@ -56,7 +61,10 @@ protected:
 
 private:
     void rebuild();
+    void updateCells(int first, int last);
+    void updateWeekNumbers();
     void updateHeader();
+    DayItem itemAt(int index) const;
     void moveKeyboardCurrent(int index);
     int defaultKeyboardIndex() const;
     // The press, move and release of a drag, in global coordinates; true when the event belongs
@@ -64,6 +72,7 @@ private:
     bool trackDrag(QEvent::Type type, QPointF globalPosition);
 
     AppState& m_appState;
+    MonthGridModel* m_model;
     QList<StyledLabel*> m_weekdayLabels;
     StyledLabel* m_weekNumberHeader;
     QList<StyledLabel*> m_weekNumberLabels;

@@ -6,6 +6,7 @@
 #include "Views/Calendar/CalendarGridView.h"
 #include "Views/Calendar/MonthNavigationBar.h"
 #include "Views/Components/AlertOverlay.h"
+#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Look.h"
 #include "Views/EventEditor/RecurrenceSpanPicker.h"
@@ -22,26 +23,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <functional>
-
-namespace {
-
-// A task nobody awaits: its failure is logged here, and onEnd runs when it ends either way.
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* name, std::function<void()> onEnd = {})
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "%s ended with an error: %s", name, error.what());
-    } catch (...) {
-        qCWarning(lcAppState, "%s ended with an unknown error", name);
-    }
-    if (onEnd)
-        onEnd();
-}
-
-} // namespace
 
 MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
     : QWidget(parent)
@@ -83,7 +65,7 @@ MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
 
     // One full refresh per change of the shown month, neither merged nor cancelled.
     connect(&m_appState, &AppState::monthDateChanged, this,
-        [this] { runDetached(m_appState.refreshAll(), "Refreshing the shown month"); });
+        [this] { DetachedTask::start(m_appState.refreshAll(), "Refreshing the shown month"); });
 
     connect(
         &m_appState, &AppState::isShowingSearchChanged, this, &MainPopoverView::updateSearchSheet);
@@ -145,7 +127,7 @@ void MainPopoverView::showEvent(QShowEvent* event)
 void MainPopoverView::startStartupTasks()
 {
     ++m_runningLoads;
-    runDetached(m_appState.requestAccessAndLoad(), "Loading the calendar data",
+    DetachedTask::start(m_appState.requestAccessAndLoad(), "Loading the calendar data",
         [view = QPointer<MainPopoverView>(this)] {
             if (!view)
                 return;
@@ -153,7 +135,7 @@ void MainPopoverView::startStartupTasks()
             Q_EMIT view->loadFinished();
         });
     // Returns at once: the watch runs once per state, started by the top-bar label.
-    runDetached(m_appState.watchStoreChanges(), "Watching the calendar store");
+    DetachedTask::startLongLived(m_appState.watchStoreChanges(), "Watching the calendar store");
 }
 
 void MainPopoverView::installShortcuts()
@@ -234,7 +216,8 @@ void MainPopoverView::updateDeleteAlert()
         m_deleteAlert->addButton(Localized::text("Delete"), ButtonRole::Destructive, [this] {
             // A delete whose event was forgotten meanwhile does nothing.
             if (const std::optional<CalendarEvent> event = m_appState.pendingDeleteEvent())
-                runDetached(m_appState.deleteEvent(*event, EKSpan::ThisEvent), "Deleting an event");
+                DetachedTask::start(
+                    m_appState.deleteEvent(*event, EKSpan::ThisEvent), "Deleting an event");
         });
         watchOverlay(m_deleteAlert);
         connect(m_deleteAlert, &Overlay::dismissed, this,
@@ -270,7 +253,7 @@ void MainPopoverView::updateSpanSheet()
     if (event) {
         auto* picker = new RecurrenceSpanPicker([this, captured = *event](EKSpan span) {
             m_appState.setIsShowingSpanPicker(false);
-            runDetached(m_appState.deleteEvent(captured, span), "Deleting an event");
+            DetachedTask::start(m_appState.deleteEvent(captured, span), "Deleting an event");
         });
         m_spanSheet->setContent(picker);
         m_spanSheet->setAccessibleName(Localized::text("This is a repeating event."));

@@ -2,15 +2,12 @@
 
 #include "App/AppState.h"
 #include "Extensions/Calendar.h"
-#include "Extensions/IcuDateFormat.h"
 #include "Extensions/Localized.h"
-#include "Platform/CalendarStore/EKTypes.h"
+#include "ViewModels/RecordRow.h"
 #include "Views/Components/Look.h"
-#include "Views/Search/SearchView.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,7 +30,6 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 void SearchResultDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto event = index.data(SearchView::EventRole).value<CalendarEvent>();
     const QPalette& colors = option.palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -45,8 +41,9 @@ void SearchResultDelegate::paint(
 
     const int left = row.left() + Spacing::Large;
     painter->setPen(Qt::NoPen);
-    painter->setBrush(event.calendarColor.isValid() ? event.calendarColor
-                                                    : Look::color(ColorRole::Accent, colors));
+    const QColor calendarColor = index.data(RecordRow::CalendarColorRole).value<QColor>();
+    painter->setBrush(
+        calendarColor.isValid() ? calendarColor : Look::color(ColorRole::Accent, colors));
     painter->drawRoundedRect(QRectF(left, row.top() + 6, 3, row.height() - 12), 1.5, 1.5);
 
     const int textLeft = left + 3 + Spacing::Medium;
@@ -61,13 +58,15 @@ void SearchResultDelegate::paint(
     painter->setPen(Look::color(ColorRole::Primary, colors));
     painter->drawText(QRect(textLeft, y, textWidth, titleMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(event.title, Qt::ElideRight, textWidth));
+        titleMetrics.elidedText(
+            index.data(RecordRow::TitleRole).toString(), Qt::ElideRight, textWidth));
     y += titleMetrics.height() + 1;
 
     const Calendar calendar = Calendar::current();
-    const QString day = IcuDateFormat::formatSkeleton(
-        QStringLiteral("EEEdMMMy"), event.startDate, calendar.locale(), calendar.timeZone());
-    const QString detail = day + QStringLiteral(" · ") + event.timeRange();
+    const QString day = calendar.locale().toString(
+        calendar.date(index.data(RecordRow::StartDateRole).toDateTime()), QLocale::ShortFormat);
+    const QString detail
+        = day + QStringLiteral(" · ") + index.data(RecordRow::TimeRangeRole).toString();
     painter->setFont(detailFont);
     painter->setPen(Look::color(ColorRole::Secondary, colors));
     painter->drawText(QRect(textLeft, y, textWidth, detailMetrics.height()),
@@ -87,24 +86,17 @@ void SearchResultDelegate::paint(
 bool SearchResultDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     const QStyleOptionViewItem& option, const QModelIndex& index)
 {
-    QPoint globalPosition;
-    if (event->type() == QEvent::ContextMenu) {
-        globalPosition = static_cast<QContextMenuEvent*>(event)->globalPos();
-    } else if (event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        globalPosition = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-    } else {
+    if (event->type() != QEvent::ContextMenu)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-    const auto record = index.data(SearchView::EventRole).value<CalendarEvent>();
+    const QPoint globalPosition = static_cast<QContextMenuEvent*>(event)->globalPos();
+    const auto record = index.data(RecordRow::RecordRole).value<CalendarEvent>();
     auto* menu = new QMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("searchResultMenu"));
     AppState* appState = &m_appState;
     menu->addAction(Localized::text("Edit Event"), menu,
         [appState, record] { appState->openEditEvent(record); });
-    if (record.ekEvent && record.ekEvent->calendar()
-        && record.ekEvent->calendar()->allowsContentModifications()) {
+    if (index.data(RecordRow::CanEditRole).toBool()) {
         menu->addSeparator();
         menu->addAction(Localized::text("Delete Event"), menu,
             [appState, record] { appState->requestDeleteEvent(record); });

@@ -3,8 +3,10 @@
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
 #include "Platform/Log/Logging.h"
+#include "ViewModels/SearchResultsModel.h"
 #include "ViewModels/SearchViewModel.h"
 #include "Views/Components/BusyIndicator.h"
+#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/PlainButton.h"
@@ -12,6 +14,7 @@
 #include "Views/Components/StyledLabel.h"
 #include "Views/Search/SearchResultDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,63 +23,6 @@
 #include <QListView>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-// The search model's results as rows; they follow the model's results, replaced whole.
-class ResultsModel : public QAbstractListModel
-{
-public:
-    explicit ResultsModel(SearchViewModel& search, QObject* parent)
-        : QAbstractListModel(parent)
-        , m_search(search)
-        , m_results(search.results())
-    {
-        connect(&search, &SearchViewModel::resultsChanged, this, [this] {
-            beginResetModel();
-            m_results = m_search.results();
-            endResetModel();
-        });
-    }
-
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(m_results.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_results.size())
-            return {};
-        const CalendarEvent& event = m_results.at(index.row());
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
-            return event.title;
-        case Qt::AccessibleDescriptionRole:
-            return event.timeRange();
-        case SearchView::EventRole:
-            return QVariant::fromValue(event);
-        default:
-            return {};
-        }
-    }
-
-private:
-    SearchViewModel& m_search;
-    QList<CalendarEvent> m_results;
-};
-
-QCoro::Task<> runSearch(SearchViewModel& search)
-{
-    try {
-        co_await search.search();
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "Search ended with an error: %s", error.what());
-    }
-}
-
-} // namespace
 
 SearchView::SearchView(AppState& appState, QWidget* parent)
     : QWidget(parent)
@@ -137,9 +83,22 @@ SearchView::SearchView(AppState& appState, QWidget* parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_model = new ResultsModel(search, this);
+    m_model = new SearchResultsModel(search, this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(makeSearchResultDelegate(m_appState, m_list));
+    // The row's delegate offers the row's actions, by mouse and by the menu key alike.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex index = m_list->indexAt(position);
+        if (!index.isValid())
+            return;
+        QStyleOptionViewItem option;
+        option.initFrom(m_list->viewport());
+        option.rect = m_list->visualRect(index);
+        QContextMenuEvent request(
+            QContextMenuEvent::Mouse, position, m_list->viewport()->mapToGlobal(position));
+        m_list->itemDelegateForIndex(index)->editorEvent(&request, m_list->model(), option, index);
+    });
     auto* progressArea = new QWidget;
     auto* progressLayout = new QVBoxLayout(progressArea);
     progressLayout->addWidget(m_progress, 0, Qt::AlignCenter);
@@ -187,7 +146,7 @@ void SearchView::updateState()
 void SearchView::submit()
 {
     // Every Return starts one more search; a search is never cancelled.
-    runSearch(m_appState.searchVM());
+    DetachedTask::start(m_appState.searchVM().search(), "Searching");
 }
 
 void SearchView::clear()

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "Models/CalendarEvent.h"
-
-#include <QAbstractListModel>
 #include <QWidget>
 
 class AppState;
 class BusyIndicator;
 class PlainButton;
 class PushButton;
+class QAbstractItemModel;
 class QLineEdit;
 class QListView;
 class QStackedLayout;
@@ -21,7 +19,6 @@ class SearchView : public QWidget
     Q_OBJECT
 
 public:
-    enum Role { EventRole = Qt::UserRole + 1 };
     enum class ResultState { Progress, NoResults, List };
     static constexpr int Height = 300;
 
@@ -54,6 +51,5 @@ private:
     BusyIndicator* m_progress;
     StyledLabel* m_noResults;
     QListView* m_list;
-    QAbstractListModel* m_model;
+    QAbstractItemModel* m_model;
 };
-

@@ -177,14 +177,13 @@ void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
         if (!server.waitForFinished(5000))
             server.kill();
     });
-    bool listening = false;
-    for (int i = 0; i < 100 && !listening; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        listening = socket.waitForConnected(100);
-        if (!listening)
-            QTest::qWait(50);
-    }
+    const bool listening = QTest::qWaitFor(
+        [port] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(100);
+        },
+        15000);
     QVERIFY2(listening, server.readAll().constData());
 
     auto syncConfig = [&](const QString& name, const QString& local, const QString& collections) {

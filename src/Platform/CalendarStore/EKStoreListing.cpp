@@ -1,0 +1,458 @@
+#include "Platform/CalendarStore/EKStoreRoot_p.h"
+
+#include "Platform/CalendarStore/ICalendarItem_p.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Log/Logging.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace CalendarStore;
+
+// Lists a folder with one stat per entry (symbolic links followed), hidden entries left out.
+QList<DirEntry> CalendarStore::listFolder(const QString& path)
+{
+    QList<DirEntry> out;
+    const QByteArray native = QFile::encodeName(path);
+    DIR* dir = opendir(native.constData());
+    if (!dir)
+        return out;
+    const int fd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat st;
+        if (fstatat(fd, entry->d_name, &st, 0) != 0)
+            continue;
+        DirEntry e;
+        e.name = QFile::decodeName(entry->d_name);
+        e.isDirectory = S_ISDIR(st.st_mode);
+        if (!e.isDirectory && !S_ISREG(st.st_mode))
+            continue;
+        e.size = st.st_size;
+        e.mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        out << e;
+    }
+    closedir(dir);
+    return out;
+}
+
+namespace {
+
+QString readSmallFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.read(64 * 1024)).trimmed();
+}
+
+QString shortHash(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).left(16).toHex());
+}
+
+QString collectionIdentifier(const QString& account, const QString& collection, EKEntityType type)
+{
+    return shortHash(
+        (type == EKEntityType::Event ? QStringLiteral("events\n") : QStringLiteral("reminders\n"))
+        + account + u'/' + collection);
+}
+
+std::optional<QColor> parseColor(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6})([0-9a-fA-F]{2})?$"));
+    const auto match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const uint rgb = match.captured(1).toUInt(nullptr, 16);
+    QColor color(QRgb(0xff000000 | rgb));
+    if (match.hasCaptured(2))
+        color.setAlpha(match.captured(2).toInt(nullptr, 16));
+    return color;
+}
+
+QColor fallbackColor(const QString& identifier)
+{
+    static const QList<QColor> palette
+        = { QColor(0x1e, 0x88, 0xe5), QColor(0x43, 0xa0, 0x47), QColor(0xf4, 0x51, 0x1e),
+              QColor(0x8e, 0x24, 0xaa), QColor(0xf6, 0xbf, 0x26), QColor(0x03, 0x9b, 0xe5) };
+    return palette.at(int(qHash(identifier) % uint(palette.size())));
+}
+
+QSet<QString> parseAddresses(const QString& text)
+{
+    QSet<QString> out;
+    for (QString line : text.split(u'\n')) {
+        line = line.section(u'#', 0, 0).trimmed();
+        if (line.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            line = line.mid(7);
+        if (!line.isEmpty())
+            out.insert(line.toLower());
+    }
+    return out;
+}
+
+QThreadPool* parsePool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
+void EKStoreRoot::markDirty(const QString& directory)
+{
+    QMutexLocker locker(&m_dirtyMutex);
+    m_dirty.insert(directory);
+}
+
+bool EKStoreRoot::checkDirty(bool* changed)
+{
+    if (!m_mutex.tryLock())
+        return false;
+    *changed = m_listed && processDirtyLocked();
+    m_mutex.unlock();
+    return true;
+}
+
+bool EKStoreRoot::processDirtyLocked()
+{
+    QSet<QString> dirty;
+    {
+        QMutexLocker locker(&m_dirtyMutex);
+        dirty.swap(m_dirty);
+    }
+    if (dirty.isEmpty() || !m_listed)
+        return false;
+    bool changed = false;
+    if (dirty.contains(m_path))
+        changed = listRoot() || changed;
+    for (auto& [name, account] : m_accounts) {
+        if (dirty.contains(account.path))
+            changed = listAccount(account) || changed;
+        for (auto& [cname, collection] : account.collections) {
+            if (dirty.contains(collection.path))
+                changed = listCollection(collection) || changed;
+        }
+    }
+    if (changed)
+        publishDirectoriesLocked();
+    return changed;
+}
+
+bool EKStoreRoot::listRoot()
+{
+    bool changed = false;
+    QSet<QString> seen;
+    for (const DirEntry& entry : listFolder(m_path)) {
+        if (!entry.isDirectory)
+            continue;
+        seen.insert(entry.name);
+        auto it = m_accounts.find(entry.name);
+        if (it == m_accounts.end()) {
+            Account account;
+            account.name = entry.name;
+            account.path = m_path + u'/' + entry.name;
+            it = m_accounts.emplace(entry.name, std::move(account)).first;
+            listAccount(it->second);
+            for (auto& [cname, collection] : it->second.collections)
+                listCollection(collection);
+            changed = true;
+        }
+    }
+    for (auto it = m_accounts.begin(); it != m_accounts.end();) {
+        if (!seen.contains(it->first)) {
+            it = m_accounts.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    return changed;
+}
+
+bool EKStoreRoot::listAccount(Account& account)
+{
+    bool changed = false;
+    const QString displayName = readSmallFile(account.path + QStringLiteral("/displayname"));
+    const QString title = displayName.isEmpty() ? account.name : displayName;
+    const QSet<QString> addresses
+        = parseAddresses(readSmallFile(account.path + QStringLiteral("/addresses")));
+    if (!account.source || title != account.title || addresses != account.addresses) {
+        account.title = title;
+        account.addresses = addresses;
+        auto source = std::make_shared<EKSource>();
+        source->setSourceIdentifier(shortHash(QStringLiteral("account\n") + account.name));
+        source->setTitle(title);
+        account.source = source;
+        for (auto& [cname, collection] : account.collections) {
+            collection.eventCalendar.reset();
+            collection.reminderList.reset();
+            collection.contentChanged = true;
+        }
+        changed = true;
+    }
+    QSet<QString> seen;
+    for (const DirEntry& entry : listFolder(account.path)) {
+        if (!entry.isDirectory)
+            continue;
+        seen.insert(entry.name);
+        if (account.collections.find(entry.name) == account.collections.end()) {
+            Collection collection;
+            collection.name = entry.name;
+            collection.path = account.path + u'/' + entry.name;
+            auto it = account.collections.emplace(entry.name, std::move(collection)).first;
+            listCollection(it->second);
+            changed = true;
+        }
+    }
+    for (auto it = account.collections.begin(); it != account.collections.end();) {
+        if (!seen.contains(it->first)) {
+            it = account.collections.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    return changed;
+}
+
+bool EKStoreRoot::listCollection(Collection& collection)
+{
+    bool changed = false;
+    const QString title = readSmallFile(collection.path + QStringLiteral("/displayname"));
+    const QString color = readSmallFile(collection.path + QStringLiteral("/color"));
+    const QString components = readSmallFile(collection.path + QStringLiteral("/components"));
+    const bool writable = ::access(QFile::encodeName(collection.path).constData(), W_OK) == 0;
+    if (title != collection.title || color != collection.colorText
+        || components != collection.componentsText || writable != collection.writable) {
+        collection.title = title;
+        collection.colorText = color;
+        collection.componentsText = components;
+        collection.writable = writable;
+        collection.eventCalendar.reset();
+        collection.reminderList.reset();
+        collection.contentChanged = true;
+        changed = true;
+    }
+    QSet<QString> seen;
+    for (const DirEntry& entry : listFolder(collection.path)) {
+        if (entry.isDirectory || !entry.name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
+            continue;
+        seen.insert(entry.name);
+        ItemFile& file = collection.files[entry.name];
+        if (file.path.isEmpty())
+            file.path = collection.path + u'/' + entry.name;
+        if (file.size != entry.size || file.mtime != entry.mtime) {
+            file.size = entry.size;
+            file.mtime = entry.mtime;
+            collection.contentChanged = true;
+            changed = true;
+        }
+    }
+    for (auto it = collection.files.begin(); it != collection.files.end();) {
+        if (!seen.contains(it->first)) {
+            it = collection.files.erase(it);
+            collection.contentChanged = true;
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    return changed;
+}
+
+void EKStoreRoot::publishDirectoriesLocked()
+{
+    QStringList directories { m_path };
+    for (const auto& [name, account] : m_accounts) {
+        directories << account.path;
+        for (const auto& [cname, collection] : account.collections)
+            directories << collection.path;
+    }
+    if (directories == m_publishedDirectories || !m_watcher)
+        return;
+    m_publishedDirectories = directories;
+    m_watcher->post(directories);
+}
+
+void EKStoreRoot::refreshLocked()
+{
+    if (!m_listed) {
+        listRoot();
+        m_listed = true;
+        {
+            QMutexLocker locker(&m_dirtyMutex);
+            m_dirty.clear();
+        }
+        publishDirectoriesLocked();
+    } else if (processDirtyLocked()) {
+        NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
+    }
+    parseChangedLocked();
+}
+
+void EKStoreRoot::parseChangedLocked()
+{
+    struct Job
+    {
+        ItemFile* file;
+        QString eventCalendarId;
+        QString reminderListId;
+    };
+    std::vector<Job> jobs;
+    for (auto& [name, account] : m_accounts) {
+        for (auto& [cname, collection] : account.collections) {
+            if (!collection.contentChanged)
+                continue;
+            for (auto& [fname, file] : collection.files) {
+                if (file.parsed && file.parsedSize == file.size && file.parsedMtime == file.mtime)
+                    continue;
+                jobs.push_back({ &file,
+                    collectionIdentifier(account.name, collection.name, EKEntityType::Event),
+                    collectionIdentifier(account.name, collection.name, EKEntityType::Reminder) });
+            }
+        }
+    }
+    if (!jobs.empty()) {
+        auto parseOne = [](Job& job) {
+            ItemFile& file = *job.file;
+            struct stat st;
+            const QByteArray native = QFile::encodeName(file.path);
+            auto parsed = std::make_shared<ParsedFile>();
+            if (::stat(native.constData(), &st) == 0 && st.st_size > kMaxFileSize) {
+                qCWarning(lcCalendarStore, "File too large (%lld bytes): %s; skipped",
+                    qint64(st.st_size), qUtf8Printable(file.path));
+            } else {
+                QFile in(file.path);
+                if (in.open(QIODevice::ReadOnly)) {
+                    const QByteArray bytes = in.read(kMaxFileSize + 1);
+                    *parsed
+                        = parseItemFile(bytes, file.path, job.eventCalendarId, job.reminderListId);
+                } else {
+                    qCWarning(lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(file.path),
+                        qUtf8Printable(in.errorString()));
+                }
+            }
+            file.parsed = parsed;
+            file.parsedSize = file.size;
+            file.parsedMtime = file.mtime;
+        };
+        if (jobs.size() < 16) {
+            for (Job& job : jobs)
+                parseOne(job);
+        } else {
+            QtConcurrent::blockingMap(parsePool(), jobs, parseOne);
+        }
+        m_parseCount += int(jobs.size());
+    }
+    for (auto& [name, account] : m_accounts) {
+        for (auto& [cname, collection] : account.collections) {
+            if (collection.contentChanged || !collection.eventCalendar || !collection.reminderList)
+                rebuildCollection(account, collection);
+        }
+    }
+}
+
+void EKStoreRoot::rebuildCollection(const Account& account, Collection& collection)
+{
+    collection.series.clear();
+    collection.todos.clear();
+    bool hasEvents = false;
+    bool hasTodos = false;
+    QHash<QString, QString> seenEvents;
+    QSet<QString> seenTodos;
+    for (const auto& [fname, file] : collection.files) {
+        if (!file.parsed || !file.parsed->usable)
+            continue;
+        hasEvents = hasEvents || file.parsed->hasEvents;
+        hasTodos = hasTodos || file.parsed->hasTodos;
+        for (const auto& series : file.parsed->series) {
+            const auto it = seenEvents.constFind(series->identifier);
+            if (it != seenEvents.cend()) {
+                qCWarning(lcCalendarStore, "UID %s of %s is already in %s; skipped",
+                    qUtf8Printable(series->uid), qUtf8Printable(file.path), qUtf8Printable(*it));
+                continue;
+            }
+            seenEvents.insert(series->identifier, file.path);
+            collection.series.emplace_back(&file, series);
+        }
+        for (const ParsedTodo& todo : file.parsed->todos) {
+            if (seenTodos.contains(todo.identifier)) {
+                qCWarning(lcCalendarStore, "UID %s of %s is already in the list; skipped",
+                    qUtf8Printable(todo.uid), qUtf8Printable(file.path));
+                continue;
+            }
+            seenTodos.insert(todo.identifier);
+            collection.todos.emplace_back(&file, &todo);
+        }
+    }
+    // Which side the collection shows: its "components" file, else what its items are.
+    bool showsEvents = false;
+    bool showsTodos = false;
+    const QString components = collection.componentsText.toUpper();
+    if (components.contains(QStringLiteral("VEVENT"))
+        || components.contains(QStringLiteral("VTODO"))) {
+        showsEvents = components.contains(QStringLiteral("VEVENT"));
+        showsTodos = components.contains(QStringLiteral("VTODO"));
+    } else {
+        showsTodos = hasTodos;
+        showsEvents = hasEvents || !hasTodos;
+    }
+    const QString title = collection.title.isEmpty() ? collection.name : collection.title;
+    std::optional<QColor> color = parseColor(collection.colorText);
+    if (!color && !collection.colorText.isEmpty() && collection.contentChanged)
+        qCWarning(lcCalendarStore, "Unreadable colour \"%s\" of %s; a default is used",
+            qUtf8Printable(collection.colorText.left(32)), qUtf8Printable(collection.path));
+    auto make = [&](EKEntityType type, const EKCalendarPtr& current) -> EKCalendarPtr {
+        const QString identifier = collectionIdentifier(account.name, collection.name, type);
+        const QColor shown = color.value_or(fallbackColor(identifier));
+        if (current && current->title() == title && current->color() == shown
+            && current->allowsContentModifications() == collection.writable
+            && current->source() == account.source)
+            return current;
+        auto calendar = std::make_shared<EKCalendar>();
+        calendar->setCalendarIdentifier(identifier);
+        calendar->setTitle(title);
+        calendar->setColor(shown);
+        calendar->setAllowsContentModifications(collection.writable);
+        calendar->setSource(account.source);
+        calendar->setEntityType(type);
+        auto data = std::make_shared<EKCalendarStoreData>();
+        data->folderPath = collection.path;
+        data->accountPath = account.path;
+        calendar->setStoreData(data);
+        return calendar;
+    };
+    collection.eventCalendar
+        = showsEvents ? make(EKEntityType::Event, collection.eventCalendar) : nullptr;
+    collection.reminderList
+        = showsTodos ? make(EKEntityType::Reminder, collection.reminderList) : nullptr;
+    collection.contentChanged = false;
+    if (!showsEvents || !showsTodos) {
+        // A side that is not shown holds an empty calendar, so that the next refresh knows
+        // there is nothing to rebuild.
+        static const EKCalendarPtr none = std::make_shared<EKCalendar>();
+        if (!showsEvents)
+            collection.eventCalendar = none;
+        if (!showsTodos)
+            collection.reminderList = none;
+    }
+}

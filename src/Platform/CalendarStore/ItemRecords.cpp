@@ -1,0 +1,229 @@
+#include "Platform/CalendarStore/ItemRecords_p.h"
+
+#include "Platform/CalendarStore/ICalendarItem_p.h"
+#include "Platform/Log/Logging.h"
+
+#include <algorithm>
+
+namespace CalendarStore {
+
+namespace {
+
+QString addressOf(const QUrl& url)
+{
+    QString text = url.toString();
+    if (text.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        text = text.mid(7);
+    return text.trimmed().toLower();
+}
+
+qint64 wallKey(const QDateTime& instant)
+{
+    const QDateTime local = instant.toTimeZone(readerZone());
+    return QDateTime(local.date(), local.time(), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+bool overlaps(qint64 start, qint64 end, qint64 lo, qint64 hi)
+{
+    return start < hi && (end > lo || (end == start && start >= lo));
+}
+
+} // namespace
+
+KeyRange KeyRange::of(const QDateTime& start, const QDateTime& end)
+{
+    return KeyRange { start.toSecsSinceEpoch(), end.toSecsSinceEpoch(), wallKey(start),
+        wallKey(end) };
+}
+
+EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
+    std::optional<qint64> occurrenceKey)
+{
+    auto event = std::make_shared<EKEvent>();
+    event->setEventIdentifier(series.identifier);
+    const EventFields& f = item.fields;
+    event->setTitle(f.title);
+    event->setLocation(f.location);
+    event->setNotes(f.notes);
+    event->setURL(f.url);
+    if (f.attendees) {
+        QList<EKParticipant> attendees = *f.attendees;
+        for (EKParticipant& p : attendees)
+            p.isCurrentUser
+                = !origin.ownAddresses.isEmpty() && origin.ownAddresses.contains(addressOf(p.url));
+        event->setAttendees(attendees);
+    }
+    const ParsedEvent& master = series.master ? *series.master : item;
+    event->setRecurrenceRules(master.fields.rules);
+    event->setAlarms(f.alarms);
+    event->setCalendar(origin.calendar);
+
+    // Times straight from the occurrence key: a key is epoch seconds, or wall seconds of the
+    // reader's zone for dates and floating times.
+    const ItemTime& start = item.start;
+    const qint64 key = (occurrenceKey && !item.recurrenceId) ? *occurrenceKey : item.startKey();
+    const bool allDay = start.isDate();
+    event->setAllDay(allDay);
+    QDateTime startDate;
+    QDateTime endDate;
+    const QTimeZone zone = readerZone();
+    auto wallToLocal = [&zone](qint64 wall) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(wall, QTimeZone::utc());
+        return QDateTime(at.date(), at.time(), zone);
+    };
+    if (allDay) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc()).date();
+        startDate = QDateTime(day, QTime(0, 0), zone);
+        endDate
+            = QDateTime(day.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59), zone);
+    } else if (isWallKind(start.kind)) {
+        startDate = wallToLocal(key);
+        endDate = wallToLocal(key + item.durationSeconds);
+    } else {
+        startDate = QDateTime::fromSecsSinceEpoch(key, zone);
+        endDate = QDateTime::fromSecsSinceEpoch(key + item.durationSeconds, zone);
+    }
+    event->setStartDate(startDate);
+    event->setEndDate(endDate);
+
+    auto data = std::make_shared<EKItemStoreData>();
+    data->filePath = origin.filePath;
+    data->contentHash = origin.parsed->hash;
+    data->uid = series.uid;
+    data->calendarIdentifier = origin.calendar->calendarIdentifier();
+    data->isRepeating = series.isRepeating();
+    data->isOverride = item.recurrenceId.has_value();
+    if (series.master)
+        data->seriesStart = series.master->start;
+    if (data->isRepeating) {
+        const qint64 occurrence = item.recurrenceId ? item.cachedRecurrenceKey : key;
+        data->occurrenceKey = occurrence;
+        if (item.recurrenceId)
+            data->occurrence = *item.recurrenceId;
+        const qint64 first
+            = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
+        data->isFirstOccurrence = occurrence <= first;
+        if (!item.recurrenceId)
+            event->setOccurrenceDate(startDate);
+        else
+            event->setOccurrenceDate(item.recurrenceId->isDate()
+                    ? QDateTime(item.recurrenceId->date, QTime(0, 0), zone)
+                    : item.recurrenceId->toDateTime());
+    }
+    data->readStart = startDate;
+    data->readEnd = endDate;
+    data->readAllDay = allDay;
+    data->readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
+    data->readRules = master.fields.rules;
+    event->setStoreData(data);
+    return event;
+}
+
+EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo)
+{
+    auto reminder = std::make_shared<EKReminder>();
+    reminder->setCalendarItemIdentifier(todo.identifier);
+    reminder->setTitle(todo.title);
+    reminder->setNotes(todo.notes);
+    reminder->setURL(todo.url);
+    reminder->setDueDateComponents(todo.due);
+    reminder->setCompleted(todo.isCompleted);
+    reminder->setCompletionDate(todo.completionDate);
+    reminder->setCalendar(origin.calendar);
+    auto data = std::make_shared<EKItemStoreData>();
+    data->filePath = origin.filePath;
+    data->contentHash = origin.parsed->hash;
+    data->uid = todo.uid;
+    data->calendarIdentifier = origin.calendar->calendarIdentifier();
+    data->readTodo = todo;
+    reminder->setStoreData(data);
+    return reminder;
+}
+
+void appendEvents(
+    QList<EKEventPtr>& out, const ItemOrigin& origin, Series& series, const KeyRange& range)
+{
+    const qint64 from = range.from;
+    const qint64 to = range.to;
+    const qint64 wallFrom = range.wallFrom;
+    const qint64 wallTo = range.wallTo;
+    if (!series.isRepeating()) {
+        // The event, or the overrides of a series whose master the file does not hold.
+        auto add = [&](const ParsedEvent& item) {
+            const bool wall = isWallKind(item.start.kind);
+            if (overlaps(
+                    item.startKey(), item.endKey(), wall ? wallFrom : from, wall ? wallTo : to))
+                out << makeEvent(origin, series, item, std::nullopt);
+        };
+        if (series.master) {
+            add(*series.master);
+        } else {
+            for (const ParsedEvent& o : std::as_const(series.overrides))
+                add(o);
+        }
+        return;
+    }
+    const ParsedEvent& master = *series.master;
+    const bool wall = isWallKind(master.start.kind);
+    const qint64 lo = wall ? wallFrom : from;
+    const qint64 hi = wall ? wallTo : to;
+    expandSeries(series, hi, origin.filePath);
+    const qint64 duration = master.endKey() - master.startKey();
+    auto overridden = [&series](qint64 key) {
+        for (const ParsedEvent& o : std::as_const(series.overrides)) {
+            if (o.cachedRecurrenceKey == key)
+                return true;
+        }
+        return false;
+    };
+    auto it = std::lower_bound(series.occurrences.begin(), series.occurrences.end(), lo - duration);
+    int given = 0;
+    for (; it != series.occurrences.end() && *it < hi; ++it) {
+        if (overridden(*it) || !overlaps(*it, *it + duration, lo, hi))
+            continue;
+        if (++given > kMaxOccurrencesPerQuery) {
+            if (!series.queryCapLogged)
+                qCWarning(lcCalendarStore,
+                    "Repeating event in %s gives more than %d occurrences; the rest is "
+                    "left out",
+                    qUtf8Printable(origin.filePath), kMaxOccurrencesPerQuery);
+            series.queryCapLogged = true;
+            break;
+        }
+        out << makeEvent(origin, series, master, *it);
+    }
+    for (const ParsedEvent& o : std::as_const(series.overrides)) {
+        const QDateTime start = o.start.toDateTime();
+        const qint64 s = start.toSecsSinceEpoch();
+        const qint64 e
+            = o.start.isDate() ? s + qint64(o.durationDays) * 86400 : s + o.durationSeconds;
+        if (overlaps(s, e, from, to))
+            out << makeEvent(origin, series, o, std::nullopt);
+    }
+}
+
+EKEventPtr firstEvent(const ItemOrigin& origin, Series& series)
+{
+    if (!series.master)
+        return series.overrides.isEmpty()
+            ? nullptr
+            : makeEvent(origin, series, series.overrides.first(), std::nullopt);
+    if (!series.isRepeating())
+        return makeEvent(origin, series, *series.master, std::nullopt);
+    expandSeries(series, series.master->startKey() + 1, origin.filePath);
+    const qint64 first
+        = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
+    for (const ParsedEvent& o : std::as_const(series.overrides)) {
+        if (o.cachedRecurrenceKey == first)
+            return makeEvent(origin, series, o, std::nullopt);
+    }
+    return makeEvent(origin, series, *series.master, first);
+}
+
+void materialiseOccurrence(EKItemStoreData& data)
+{
+    if (!data.occurrence && data.occurrenceKey)
+        data.occurrence = timeOfKey(*data.occurrenceKey, data.seriesStart);
+}
+
+} // namespace CalendarStore
