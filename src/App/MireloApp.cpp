@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
+#include "App/SoftwareUpdater.h"
 #include "BuildInfo.h"
 #include "Extensions/Localized.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 #include "Views/Main/MenuBarLabel.h"
 #include "Views/Main/PopoverController.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -59,6 +61,10 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
         { Localized::text("Settings"), [this] { Q_EMIT settingsRequested(); } },
         { Localized::text("Quit Mirelo"), [] { QCoreApplication::quit(); } },
     });
+
+    m_softwareUpdater = std::make_unique<SoftwareUpdater>();
+    m_settingsWindow = std::make_unique<SettingsWindow>(*m_appState, *m_softwareUpdater);
+    connect(this, &MireloApp::settingsRequested, m_settingsWindow.get(), &SettingsWindow::open);
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Settings are written as they change, so the session's end finds nothing to save.

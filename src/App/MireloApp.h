@@ -11,11 +11,14 @@ class AppState;
 class MenuBarLabel;
 class ModelContainer;
 class PopoverController;
+class SettingsWindow;
+class SoftwareUpdater;
 class StatusNotifierItem;
 class UserDefaults;
 
 // The running application: the one AppState, the top-bar item with its label, the model
-// store, and the application delegate. Nothing opens a window at start.
+// store, the software updater, the settings window and the application delegate. Nothing
+// opens a window at start.
 class MireloApp : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,9 @@ public:
     AppDelegate& appDelegate() const { return *m_appDelegate; }
     MenuBarLabel& menuBarLabel() const { return *m_menuBarLabel; }
     StatusNotifierItem& statusItem() const { return *m_statusItem; }
+    SoftwareUpdater& softwareUpdater() const { return *m_softwareUpdater; }
+    // The one settings window; settingsRequested() opens it or brings it to the front.
+    SettingsWindow& settingsWindow() const { return *m_settingsWindow; }
     PopoverController& popover() const { return *m_popover; }
     // Null until launched.
     ModelContainer* modelContainer() const { return m_modelContainer.get(); }
@@ -57,5 +63,7 @@ private:
     std::unique_ptr<MenuBarLabel> m_menuBarLabel;
     std::unique_ptr<PopoverController> m_popover;
     std::unique_ptr<ModelContainer> m_modelContainer;
+    std::unique_ptr<SoftwareUpdater> m_softwareUpdater;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
     bool m_finishedLaunching = false;
 };

@@ -137,6 +137,11 @@ QCoro::Task<QList<EKCalendarPtr>> EventStoreService::writableCalendars()
     co_return co_await std::move(job);
 }
 
+QString EventStoreService::rootPath() const
+{
+    return m_store->rootPath();
+}
+
 std::unique_ptr<SignalStream> EventStoreService::storeChanges()
 {
     // The token is known only once the observer is registered, which needs the stream as its

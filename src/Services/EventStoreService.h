@@ -51,6 +51,9 @@ public:
     // created on the caller's thread, its observer removed when the stream ends.
     std::unique_ptr<SignalStream> storeChanges();
 
+    // The store's folder.
+    QString rootPath() const;
+
     // The worker the operations run on; tests queue jobs of their own on it to hold them.
     SerialWorker& worker() { return m_worker; }
 

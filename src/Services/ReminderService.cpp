@@ -5,6 +5,8 @@
 #include "Platform/Log/LogText.h"
 #include "Platform/Log/Logging.h"
 
+#include <QDir>
+
 #include <exception>
 
 namespace {
@@ -71,6 +73,38 @@ QCoro::Task<QList<EKCalendarPtr>> ReminderService::fetchReminderCalendars()
 {
     auto job
         = m_worker.run([this] { return m_store->calendarsForEntityType(EKEntityType::Reminder); });
+    co_return co_await std::move(job);
+}
+
+QString ReminderService::rootPath() const
+{
+    return m_store->rootPath();
+}
+
+QCoro::Task<QString> ReminderService::reminderListsFolder()
+{
+    auto job = m_worker.run([this] {
+        QStringList common;
+        bool first = true;
+        for (const EKCalendarPtr& list : m_store->calendarsForEntityType(EKEntityType::Reminder)) {
+            const QString folder = QDir::cleanPath(EKEventStore::folderPath(*list));
+            if (folder.isEmpty() || folder == u".")
+                continue;
+            const QStringList parts = folder.split(u'/');
+            if (first) {
+                common = parts;
+                first = false;
+                continue;
+            }
+            qsizetype shared = 0;
+            while (shared < common.size() && shared < parts.size()
+                && common.at(shared) == parts.at(shared))
+                ++shared;
+            common = common.mid(0, shared);
+        }
+        const QString folder = common.join(u'/');
+        return folder.isEmpty() ? m_store->rootPath() : folder;
+    });
     co_return co_await std::move(job);
 }
 

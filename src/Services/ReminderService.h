@@ -39,6 +39,12 @@ public:
     // identifier does nothing.
     QCoro::Task<> deleteReminder(QString calendarItemIdentifier);
 
+    // The store's folder.
+    QString rootPath() const;
+    // The folder that holds the reminder lists: a single list's own folder, else the nearest
+    // folder above all of them, else the store's folder.
+    QCoro::Task<QString> reminderListsFolder();
+
     // The worker the operations run on; tests queue jobs of their own on it to hold them.
     SerialWorker& worker() { return m_worker; }
 

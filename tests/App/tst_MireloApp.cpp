@@ -6,6 +6,8 @@
 #include "App/AppDelegate.h"
 #include "App/AppState.h"
 #include "App/MireloApp.h"
+#include "App/SoftwareUpdater.h"
+#include "BuildInfo.h"
 #include "Platform/Application/SingleInstance.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Persistence/ModelContainer.h"
@@ -13,6 +15,9 @@
 #include "Views/Main/MainPopoverView.h"
 #include "Views/Main/MenuBarLabel.h"
 #include "Views/Main/PopoverController.h"
+#include "Views/Settings/GeneralSettingsView.h"
+#include "Views/Settings/SettingsView.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -135,6 +140,27 @@ private Q_SLOTS:
         ModelContainer container(path);
         QVERIFY(!container.isOpen());
         QCOMPARE(container.markerCount(), -1);
+    }
+
+    void settingsRequestOpensTheOneSettingsWindow()
+    {
+        RecordingNotificationCenter center;
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        MireloApp app(defaults, QDBusConnection::sessionBus());
+        QVERIFY(!app.settingsWindow().isOpen());
+        // No feed is set in test builds: the check stays off.
+        QCOMPARE(app.softwareUpdater().canCheckForUpdates(),
+            QByteArray(BuildInfo::updateFeedURL).startsWith("https://"));
+
+        Q_EMIT app.settingsRequested();
+        SettingsView* view = app.settingsWindow().view();
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->generalTab()->window(), static_cast<QWidget*>(view));
+        Q_EMIT app.settingsRequested();
+        QCOMPARE(app.settingsWindow().view(), view);
+        view->close();
     }
 
     void secondStartHandsOver()

@@ -1,13 +1,14 @@
 #include "FixedClock.h"
+#include "LogCapture.h"
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Log/Logging.h"
 #include "Services/ReminderService.h"
-#include "LogCapture.h"
 #include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -183,6 +184,27 @@ private Q_SLOTS:
         QCOMPARE(titles(after), titles(before));
         for (qsizetype i = 0; i < after.size(); ++i)
             QCOMPARE(after.at(i)->isCompleted(), before.at(i)->isCompleted());
+    }
+
+    void reminderListsFolder()
+    {
+        // Two lists of one account: the account's folder.
+        ReminderService service(m_store->root());
+        QVERIFY(TaskRunner::run(service.requestAccess()));
+        QCOMPARE(TaskRunner::run(service.reminderListsFolder()), m_store->root() + u"/Home"_s);
+        QCOMPARE(service.rootPath(), m_store->root());
+
+        // One list: its own folder.
+        QDir(m_work).removeRecursively();
+        StoreFixture::writeItem(m_errands, u"new.ics"_s, StoreFixture::todo("new", "New"));
+        QVERIFY(TaskRunner::waitUntil(
+            [&] { return TaskRunner::run(service.reminderListsFolder()) == m_errands; }));
+
+        // Lists in two accounts: the store's folder.
+        m_store->addAccount(u"Office"_s);
+        m_store->addCollection(u"Office"_s, u"todo"_s, u"Todo"_s, u"#0000FF"_s, u"VTODO"_s);
+        QVERIFY(TaskRunner::waitUntil(
+            [&] { return TaskRunner::run(service.reminderListsFolder()) == m_store->root(); }));
     }
 
     void failuresAreLoggedNotThrown()

@@ -9,7 +9,7 @@
 
 #include "App/AppState.h"
 #include "Services/EventStoreService.h"
-#include "Views/Components/ToggleSwitch.h"
+#include "Views/Components/Switch.h"
 #include "Views/EventEditor/EventEditorView.h"
 #include "Views/EventEditor/EventEditorWindow.h"
 #include "Views/EventEditor/NaturalLanguageField.h"

@@ -47,10 +47,14 @@ void write(const QString& root)
         F::writeItem(collection, QString::fromLatin1(name) + u".ics"_s, body);
     };
 
-    // Today, Wednesday 12 March: four calendars, one event over, one meeting ahead.
+    // Today, Wednesday 12 March: four calendars, one event over, one meeting running and one
+    // ahead.
     item(work, "breakfast",
         F::event("breakfast", "Breakfast with the team", rome(2025, 3, 12, 8, 0),
             rome(2025, 3, 12, 9, 0)));
+    item(work, "sync",
+        F::event("sync", "Product sync", rome(2025, 3, 12, 9, 30), rome(2025, 3, 12, 10, 0),
+            { "LOCATION:https://meet.google.com/abc-defg-hij" }));
     item(work, "review",
         F::event("review", "Design review", rome(2025, 3, 12, 10, 30), rome(2025, 3, 12, 11, 30),
             { "LOCATION:https://zoom.us/j/5551234567" }));
@@ -91,10 +95,13 @@ void write(const QString& root)
         F::event("concert", "Concert", rome(2025, 4, 3, 21, 0), rome(2025, 4, 3, 23, 0)));
 
     // Reminders: due today (one done), tomorrow, and one without a date.
-    item(reminders, "rent", F::todo("rent", "Pay the rent", { due(QDate(2025, 3, 12), 9) }));
+    item(reminders, "rent",
+        F::todo("rent", "Pay the rent",
+            { due(QDate(2025, 3, 12), 9), "URL:https://bank.example.com/rent" }));
     item(reminders, "flights",
         F::todo("flights", "Book the flights",
-            { due(QDate(2025, 3, 12), 12), "STATUS:COMPLETED", "COMPLETED:20250311T180000Z" }));
+            { due(QDate(2025, 3, 12), 12), "STATUS:COMPLETED", "COMPLETED:20250311T180000Z",
+                "URL:https://www.airline.example/booking/XK42" }));
     item(reminders, "flowers", F::todo("flowers", "Buy flowers", { due(QDate(2025, 3, 13), 18) }));
     item(reminders, "someday", F::todo("someday", "Read the manual"));
 }

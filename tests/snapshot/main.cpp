@@ -8,6 +8,7 @@
 #include "Snapshot.h"
 
 #include "AppStateHarness.h"
+#include "SnapshotFavicons.h"
 #include "SnapshotStore.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     QApplication::setFont(QFont(u"DejaVu Sans"_s, 10));
     Animation::setEnabled(false);
+    SnapshotFavicons::install();
 
     const QList<std::pair<QString, QLocale>> languages = {
         { u"en"_s, QLocale(QLocale::English, QLocale::UnitedStates) },

@@ -1,11 +1,30 @@
 #include "TestEnvironment.h"
 
+#include "Services/FaviconService.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <cstdlib>
 #include <ctime>
+
+namespace {
+
+// No test reaches a favicon service on the network: the shared one asks a loopback port where
+// nothing listens. Tests that want icons install a service of their own over a test server.
+void installOfflineFaviconService()
+{
+    static FaviconService* const offline
+        = new FaviconService(QUrl(QStringLiteral("http://127.0.0.1:1")));
+    FaviconService::setShared(offline);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installOfflineFaviconService)
 
 TestEnvironment::TestEnvironment()
     : m_home(QDir::tempPath() + QStringLiteral("/mirelo-test-XXXXXX"))
@@ -38,8 +57,8 @@ void TestEnvironment::startSessionBus()
     m_bus = std::make_unique<QProcess>();
     m_bus->setProcessChannelMode(QProcess::SeparateChannels);
     m_bus->start(QStringLiteral("dbus-daemon"),
-                 { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                   QStringLiteral("--print-address=1") });
+        { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+            QStringLiteral("--print-address=1") });
     if (!m_bus->waitForStarted(5000))
         qFatal("cannot start dbus-daemon");
     QByteArray address;

@@ -22,6 +22,12 @@ QString EKEventStore::rootPath() const
     return m_root->path();
 }
 
+QString EKEventStore::folderPath(const EKCalendar& calendar)
+{
+    const std::shared_ptr<EKCalendarStoreData> data = calendar.storeData();
+    return data ? data->folderPath : QString();
+}
+
 bool EKEventStore::requestFullAccessToEvents()
 {
     return m_root->requestAccess(EKEntityType::Event);

@@ -55,6 +55,9 @@ public:
     EKEventStore& operator=(const EKEventStore&) = delete;
 
     QString rootPath() const;
+    // The folder of a calendar or reminder list of this store, to show it in a file manager;
+    // empty for one that the store did not hand out.
+    static QString folderPath(const EKCalendar& calendar);
 
     // Full access: true when the root exists (or could be made) and can be read, false when it
     // cannot be read for lack of permission; any other failure is thrown.

@@ -344,6 +344,12 @@ const LinkDetector& LinkDetector::shared()
     return detector;
 }
 
+bool LinkDetector::isRefusedScheme(QStringView scheme)
+{
+    return isOneOf(
+        reinterpret_cast<const char16_t*>(scheme.utf16()), scheme.size(), kRefusedSchemes);
+}
+
 bool LinkDetector::isTopLevelDomain(QStringView label)
 {
     if (label.isEmpty() || label.size() > 63)

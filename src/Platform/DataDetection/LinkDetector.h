@@ -30,6 +30,9 @@ public:
 
     // Whether label (any case, Unicode or xn-- form) is a top-level domain.
     static bool isTopLevelDomain(QStringView label);
+    // Whether links of the scheme (any case) reach into the machine or run code, and so are
+    // never offered: javascript, vbscript, data, file, jar.
+    static bool isRefusedScheme(QStringView scheme);
 
 private:
     template <typename Sink> void scan(QStringView text, Sink&& sink) const;

@@ -55,6 +55,26 @@ const QHash<QString, QStringList>& table()
         { QStringLiteral("pencil"), { QStringLiteral("document-edit-symbolic") } },
         { QStringLiteral("doc.on.doc"), { QStringLiteral("edit-copy-symbolic") } },
         { QStringLiteral("mappin"), { QStringLiteral("mark-location-symbolic") } },
+        // The settings window's tabs and rows. The theme has no globe and no circled minus: they
+        // are drawn.
+        { QStringLiteral("paintbrush"),
+            { QStringLiteral("applications-graphics-symbolic"),
+                QStringLiteral("preferences-desktop-appearance-symbolic") } },
+        { QStringLiteral("keyboard"),
+            { QStringLiteral("input-keyboard-symbolic"),
+                QStringLiteral("preferences-desktop-keyboard-symbolic") } },
+        { QStringLiteral("info.circle"),
+            { QStringLiteral("help-about-symbolic"),
+                QStringLiteral("dialog-information-symbolic") } },
+        { QStringLiteral("calendar.badge.exclamationmark"),
+            { QStringLiteral("x-office-calendar-symbolic") } },
+        { QStringLiteral("link"), { QStringLiteral("insert-link-symbolic") } },
+        { QStringLiteral("list.bullet"),
+            { QStringLiteral("view-list-bullet-symbolic"), QStringLiteral("view-list-symbolic") } },
+        // Drawn always, so the completion circle looks the same on every desktop.
+        { QStringLiteral("circle"), {} },
+        { QStringLiteral("checkmark.circle"), {} },
+        { QStringLiteral("checkmark.circle.fill"), {} },
     };
     return names;
 }
@@ -102,7 +122,7 @@ private:
     {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        if (m_symbol == u"calendar") {
+        if (m_symbol == u"calendar" || m_symbol.startsWith(u"calendar.badge")) {
             QPainterPath frame;
             frame.addRoundedRect(QRectF(3, 4, 18, 17), 2.5, 2.5);
             QPainterPath inner;
@@ -211,6 +231,73 @@ private:
             p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
         } else if (m_symbol == u"checkmark") {
             p.drawPolyline(QPolygonF({ QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5) }));
+        } else if (m_symbol == u"globe") {
+            p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawEllipse(QPointF(12, 12), 4, 9);
+            p.drawLine(QPointF(3, 12), QPointF(21, 12));
+            p.drawLine(QPointF(4.5, 7.5), QPointF(19.5, 7.5));
+            p.drawLine(QPointF(4.5, 16.5), QPointF(19.5, 16.5));
+        } else if (m_symbol == u"minus.circle") {
+            p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+        } else if (m_symbol == u"info.circle") {
+            p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            p.drawLine(QPointF(12, 11), QPointF(12, 17));
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(QPointF(12, 7.5), 1.3, 1.3);
+        } else if (m_symbol == u"keyboard") {
+            p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+            p.drawLine(QPointF(8, 14.5), QPointF(16, 14.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            for (int column = 0; column < 5; ++column)
+                p.drawRect(QRectF(5.2 + column * 3, 9, 1.8, 1.8));
+        } else if (m_symbol == u"paintbrush") {
+            p.drawLine(QPointF(19, 4), QPointF(11, 13));
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            QPainterPath tip;
+            tip.moveTo(9.5, 13.5);
+            tip.cubicTo(6, 13, 5, 16, 5, 17.5);
+            tip.cubicTo(5, 19, 4, 20, 3, 20.5);
+            tip.cubicTo(7, 21.5, 11.5, 20, 11, 15.5);
+            tip.closeSubpath();
+            p.drawPath(tip);
+        } else if (m_symbol == u"circle") {
+            p.setPen(QPen(color, 1.8));
+            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+        } else if (m_symbol == u"checkmark.circle") {
+            p.setPen(QPen(color, 1.8));
+            p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(
+                QPolygonF({ QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 8.5) }));
+        } else if (m_symbol == u"checkmark.circle.fill") {
+            QPainterPath mark;
+            mark.moveTo(7.5, 12.5);
+            mark.lineTo(10.5, 15.5);
+            mark.lineTo(16.5, 8.5);
+            QPainterPathStroker stroker(
+                QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPainterPath disc;
+            disc.addEllipse(QPointF(12, 12), 10.5, 10.5);
+            // The mark is cut out of the disc, so it shows whatever lies behind the symbol.
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawPath(disc.subtracted(stroker.createStroke(mark)));
+        } else if (m_symbol == u"link") {
+            p.drawRoundedRect(QRectF(3, 8.5, 10, 7), 3.5, 3.5);
+            p.drawRoundedRect(QRectF(11, 8.5, 10, 7), 3.5, 3.5);
+        } else if (m_symbol == u"list.bullet") {
+            for (const qreal y : { 6.0, 12.0, 18.0 }) {
+                p.drawPoint(QPointF(5, y));
+                p.drawLine(QPointF(9, y), QPointF(20, y));
+            }
         } else {
             return false;
         }

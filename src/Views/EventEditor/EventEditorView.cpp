@@ -4,15 +4,15 @@
 #include "Extensions/Calendar.h"
 #include "Extensions/Localized.h"
 #include "Platform/Clock/Clock.h"
-#include "Platform/Log/Logging.h"
 #include "Services/EventStoreService.h"
+#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
-#include "Views/Components/FormSection.h"
+#include "Views/Components/Form.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/Overlay.h"
 #include "Views/Components/PushButton.h"
 #include "Views/Components/StyledLabel.h"
-#include "Views/Components/ToggleSwitch.h"
+#include "Views/Components/Switch.h"
 #include "Views/EventEditor/AlertPicker.h"
 #include "Views/EventEditor/CalendarPicker.h"
 #include "Views/EventEditor/DatePicker.h"
@@ -28,26 +28,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// A task nobody awaits: its failure is logged, and onEnd runs when it ends either way, while
-// the context still exists.
-QCoro::Task<> runDetached(QCoro::Task<> task, QPointer<QObject> context, const char* name,
-    std::function<void()> onEnd = {})
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "%s ended with an error: %s", name, error.what());
-    } catch (...) {
-        qCWarning(lcAppState, "%s ended with an unknown error", name);
-    }
-    if (context && onEnd)
-        onEnd();
-}
-
-} // namespace
 
 EventEditorView::EventEditorView(AppState& appState, EKEventConstPtr existingEvent, QWidget* parent)
     : QWidget(parent)
@@ -141,14 +121,14 @@ QWidget* EventEditorView::formContent()
     column->setSpacing(Spacing::Large);
 
     // 1: the title with its preview.
-    auto* titleSection = new FormSection(content);
+    auto* titleSection = new FormSection(QString(), content);
     m_titleField = new NaturalLanguageField(titleSection);
-    titleSection->addWidget(m_titleField);
+    titleSection->addRow(m_titleField);
     column->addWidget(titleSection);
 
     // 2: all day, start, end.
-    auto* timeSection = new FormSection(content);
-    m_allDayToggle = new ToggleSwitch;
+    auto* timeSection = new FormSection(QString(), content);
+    m_allDayToggle = new Switch;
     m_allDayToggle->setObjectName(QStringLiteral("allDayToggle"));
     timeSection->addRow(Localized::text("All Day"), m_allDayToggle);
     m_startPicker = new DatePicker;
@@ -160,7 +140,7 @@ QWidget* EventEditorView::formContent()
     column->addWidget(timeSection);
 
     // 3: location, notes.
-    auto* placeSection = new FormSection(content);
+    auto* placeSection = new FormSection(QString(), content);
     m_locationField = new QLineEdit;
     m_locationField->setObjectName(QStringLiteral("locationField"));
     m_locationField->setPlaceholderText(Localized::text("Location"));
@@ -170,15 +150,15 @@ QWidget* EventEditorView::formContent()
     QPalette fieldColors = m_locationField->palette();
     fieldColors.setColor(QPalette::Base, Qt::transparent);
     m_locationField->setPalette(fieldColors);
-    placeSection->addWidget(m_locationField);
+    placeSection->addRow(m_locationField);
     m_notesField = new NotesField;
     m_notesField->setPlaceholderText(Localized::text("Notes"));
     m_notesField->setAccessibleName(m_notesField->placeholderText());
-    placeSection->addWidget(m_notesField);
+    placeSection->addRow(m_notesField);
     column->addWidget(placeSection);
 
     // 4: calendar (only while there are calendars to offer), repeat, alert.
-    auto* choiceSection = new FormSection(content);
+    auto* choiceSection = new FormSection(QString(), content);
     m_calendarPicker = new CalendarPicker;
     m_calendarRow = choiceSection->addRow(Localized::text("Calendar"), m_calendarPicker);
     m_calendarRow->hide();
@@ -313,7 +293,7 @@ void EventEditorView::showEvent(QShowEvent* event)
     if (m_hasStartedLoading || event->spontaneous())
         return;
     m_hasStartedLoading = true;
-    runDetached(loadData(), this, "Loading the editor");
+    DetachedTask::start(loadData(), "Loading the editor");
 }
 
 void EventEditorView::hideEvent(QHideEvent* event)
@@ -429,7 +409,6 @@ void EventEditorView::performSave(EKSpan span)
 {
     Q_UNUSED(span);
     setIsSaving(true);
-    // TODO: the save itself
     setIsSaving(false);
     Q_EMIT saveFinished();
     closeEditor();

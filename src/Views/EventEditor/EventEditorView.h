@@ -16,7 +16,6 @@
 class AlertPicker;
 class AppState;
 class CalendarPicker;
-class FormSection;
 class NaturalLanguageField;
 class NotesField;
 class PushButton;
@@ -24,7 +23,7 @@ class DatePicker;
 class QLineEdit;
 class QShortcut;
 class RecurrencePicker;
-class ToggleSwitch;
+class Switch;
 
 using EKEventConstPtr = std::shared_ptr<const EKEvent>;
 
@@ -66,7 +65,7 @@ public:
     PushButton* cancelButton() const { return m_cancelButton; }
     PushButton* saveButton() const { return m_saveButton; }
     NaturalLanguageField* titleField() const { return m_titleField; }
-    ToggleSwitch* allDayToggle() const { return m_allDayToggle; }
+    Switch* allDayToggle() const { return m_allDayToggle; }
     DatePicker* startPicker() const { return m_startPicker; }
     DatePicker* endPicker() const { return m_endPicker; }
     QLineEdit* locationField() const { return m_locationField; }
@@ -141,7 +140,7 @@ private:
     PushButton* m_cancelButton = nullptr;
     PushButton* m_saveButton = nullptr;
     NaturalLanguageField* m_titleField = nullptr;
-    ToggleSwitch* m_allDayToggle = nullptr;
+    Switch* m_allDayToggle = nullptr;
     DatePicker* m_startPicker = nullptr;
     DatePicker* m_endPicker = nullptr;
     QLineEdit* m_locationField = nullptr;

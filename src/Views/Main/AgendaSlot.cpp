@@ -1,13 +1,8 @@
 #include "Views/Main/AgendaSlot.h"
 
-#include <QWidget>
+#include "Views/Agenda/AgendaListView.h"
 
-QWidget* makeAgendaView(AppState&, QWidget* parent)
+QWidget* makeAgendaView(AppState& appState, QWidget* parent)
 {
-    // Until the agenda list arrives: an empty area of the agenda's size.
-    auto* placeholder = new QWidget(parent);
-    placeholder->setObjectName(QStringLiteral("agendaPlaceholder"));
-    placeholder->setMaximumHeight(200);
-    placeholder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    return placeholder;
+    return new AgendaListView(appState, parent);
 }
