@@ -13,7 +13,6 @@
 #include "ViewModels/RemindersViewModel.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>

@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -136,13 +136,21 @@ public:
             .toLatin1();
     }
 
+    // Replaces the file at once, as a program that writes a new file and renames it does. A
+    // fixture need not survive a power cut, so nothing is flushed to the disk: that costs far
+    // more than the test itself on a busy machine.
     static void write(const QString& path, const QByteArray& bytes)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        const QString temporary = path + QStringLiteral(".fixture-tmp");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
-        file.write(bytes);
-        file.commit();
+        file.close();
+        if (std::rename(
+                QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData())
+            != 0)
+            qFatal("cannot write %s", qPrintable(path));
     }
 
     // Writes into the file itself, as an editor that does not replace the file does; quietly does

@@ -21,7 +21,7 @@ void EventEditorPanel::setPresenter(Presenter presenter)
 void EventEditorPanel::open(AppState& appState, EKEventConstPtr existingEvent)
 {
     if (m_presenter) {
-        m_presenter(appState, std::const_pointer_cast<EKEvent>(existingEvent));
+        m_presenter(appState, existingEvent);
         Q_EMIT opened(&appState, existingEvent);
         return;
     }

@@ -31,7 +31,7 @@ public:
     EventEditorView* form() const;
 
     // Stands in for open() when set (tests of callers that only want to see it called).
-    using Presenter = std::function<void(AppState& appState, EKEventPtr existingEvent)>;
+    using Presenter = std::function<void(AppState& appState, EKEventConstPtr existingEvent)>;
     void setPresenter(Presenter presenter);
 
 Q_SIGNALS:

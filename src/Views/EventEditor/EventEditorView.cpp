@@ -4,8 +4,8 @@
 #include "Extensions/Calendar.h"
 #include "Extensions/Localized.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Services/EventStoreService.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Form.h"
 #include "Views/Components/Look.h"
@@ -293,7 +293,7 @@ void EventEditorView::showEvent(QShowEvent* event)
     if (m_hasStartedLoading || event->spontaneous())
         return;
     m_hasStartedLoading = true;
-    DetachedTask::start(loadData(), "Loading the editor");
+    DetachedTask::start(loadData(), this, "Loading the editor");
 }
 
 void EventEditorView::hideEvent(QHideEvent* event)

@@ -25,8 +25,6 @@ class QShortcut;
 class RecurrencePicker;
 class Switch;
 
-using EKEventConstPtr = std::shared_ptr<const EKEvent>;
-
 // The form of the event editor: a header with Cancel, the title and Save, then four sections
 // (title; all-day, start and end; location and notes; calendar, repeat and alert). It loads the
 // writable calendars and the event's values (or the defaults of a new event) when first shown,
