@@ -407,11 +407,17 @@ void EventEditorView::spanChosen(EKSpan span)
 
 void EventEditorView::performSave(EKSpan span)
 {
-    Q_UNUSED(span);
     setIsSaving(true);
-    setIsSaving(false);
-    Q_EMIT saveFinished();
-    closeEditor();
+    // The state saves a copy of its own and outlives this form; the form hears of the end only
+    // while it is still there, and then closes its own window.
+    DetachedTask::start(
+        m_appState.saveEvent(m_existingEvent, m_title, m_startDate, m_endDate, m_isAllDay,
+            m_location, m_notes, m_selectedCalendarID, m_recurrenceRule, m_alertOffset, span),
+        this, "Saving an event", [this] {
+            setIsSaving(false);
+            Q_EMIT saveFinished();
+            closeEditor();
+        });
 }
 
 void EventEditorView::closeEditor()
