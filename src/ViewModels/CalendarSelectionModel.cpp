@@ -11,6 +11,7 @@
 #include "Services/ReminderService.h"
 #include "ViewModels/ReminderItems.h"
 #include "ViewModels/RemindersViewModel.h"
+#include "Views/Components/DetachedTask.h"
 
 #include <QHash>
 #include <QPointer>
@@ -197,8 +198,12 @@ void CalendarSelectionModel::setShown(const QString& identifier, bool shown)
     list.sort();
     defaults.setStringList(key, list);
 
+    // Counted with the interface's other detached work, so that whoever ends the state first
+    // waits for the reload.
     if (m_kind == Kind::ReminderLists)
-        reloadReminders(m_state.remindersVM(), Settings::stringSet(defaults, key));
+        DetachedTask::start(
+            reloadReminders(m_state.remindersVM(), Settings::stringSet(defaults, key)),
+            "Reloading the reminders of the chosen lists");
 }
 
 void CalendarSelectionModel::selectionChanged(const QString& key)

@@ -11,6 +11,7 @@
 #include "ViewModels/CalendarSelectionModel.h"
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
+#include "Views/Components/DetachedTask.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -160,7 +161,12 @@ private Q_SLOTS:
         QVERIFY(TaskRunner::run(state().reminderService().requestAccess()));
     }
 
-    void cleanup() { m_harness.reset(); }
+    void cleanup()
+    {
+        // A reminder-list change reloads the reminders on its own: it ends before the state.
+        QTRY_COMPARE_WITH_TIMEOUT(DetachedTask::running(), 0, 10000);
+        m_harness.reset();
+    }
 
     void calendarsGroupedByAccount()
     {
@@ -272,7 +278,10 @@ private Q_SLOTS:
             model.setData(itemTitled(model, u"Groceries"_s), Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(stored(u"SelectedReminderLists"_s),
             QStringList { idOf(itemTitled(model, u"Errands"_s)) });
+        // The reload runs on its own, counted with the interface's detached work.
+        QCOMPARE(DetachedTask::running(), 1);
         QVERIFY(reloaded.wait(5000));
+        QTRY_COMPARE(DetachedTask::running(), 0);
         QCOMPARE(state().remindersVM().reminders().size(), 1);
         QCOMPARE(state().remindersVM().reminders().first().title, u"Post office"_s);
     }
