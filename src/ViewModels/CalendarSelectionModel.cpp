@@ -4,6 +4,7 @@
 #include "App/Settings.h"
 #include "App/SettingsKeys.h"
 #include "Platform/CalendarStore/EKTypes.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/LogText.h"
 #include "Platform/Log/Logging.h"
@@ -11,7 +12,6 @@
 #include "Services/ReminderService.h"
 #include "ViewModels/ReminderItems.h"
 #include "ViewModels/RemindersViewModel.h"
-#include "Views/Components/DetachedTask.h"
 
 #include <QHash>
 #include <QPointer>
@@ -198,12 +198,10 @@ void CalendarSelectionModel::setShown(const QString& identifier, bool shown)
     list.sort();
     defaults.setStringList(key, list);
 
-    // Counted with the interface's other detached work, so that whoever ends the state first
-    // waits for the reload.
     if (m_kind == Kind::ReminderLists)
         DetachedTask::start(
-            reloadReminders(m_state.remindersVM(), Settings::stringSet(defaults, key)),
-            "Reloading the reminders of the chosen lists");
+            reloadReminders(m_state.remindersVM(), Settings::stringSet(defaults, key)), this,
+            "Reloading the reminders");
 }
 
 void CalendarSelectionModel::selectionChanged(const QString& key)

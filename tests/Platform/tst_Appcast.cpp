@@ -2,7 +2,6 @@
 
 #include "Platform/Updates/Appcast.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

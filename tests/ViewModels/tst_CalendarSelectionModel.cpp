@@ -2,6 +2,7 @@
 #include "AppStateHarness.h"
 #include "ModelChangeSpy.h"
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
 #include "StoreFixture.h"
@@ -11,10 +12,8 @@
 #include "ViewModels/CalendarSelectionModel.h"
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
-#include "Views/Components/DetachedTask.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -161,12 +160,7 @@ private Q_SLOTS:
         QVERIFY(TaskRunner::run(state().reminderService().requestAccess()));
     }
 
-    void cleanup()
-    {
-        // A reminder-list change reloads the reminders on its own: it ends before the state.
-        QTRY_COMPARE_WITH_TIMEOUT(DetachedTask::running(), 0, 10000);
-        m_harness.reset();
-    }
+    void cleanup() { m_harness.reset(); }
 
     void calendarsGroupedByAccount()
     {

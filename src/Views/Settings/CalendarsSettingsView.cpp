@@ -2,10 +2,10 @@
 
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Workspace/Workspace.h"
 #include "Services/EventStoreService.h"
 #include "ViewModels/CalendarSelectionModel.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Form.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/PushButton.h"
@@ -306,5 +306,5 @@ QCoro::Task<> CalendarsSettingsView::loadCalendars()
 void CalendarsSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    DetachedTask::start(loadCalendars(), "Loading the calendars of the settings");
+    DetachedTask::start(loadCalendars(), this, "Loading the calendars of the settings");
 }

@@ -12,7 +12,6 @@
 #include "Services/ReminderService.h"
 #include "ViewModels/CalendarSelectionModel.h"
 #include "ViewModels/EventsViewModel.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Components/PushButton.h"
 #include "Views/Components/StyledLabel.h"
 #include "Views/Settings/CalendarsSettingsView.h"
@@ -107,16 +106,9 @@ private Q_SLOTS:
         TaskRunner::run(m_harness->state->requestAccessAndLoad());
     }
 
-    void cleanup()
-    {
-        // A reminder-list switch reloads the reminders on its own, and the tab loads its lists
-        // each time it is shown: let them end while the state is still there. One more job on
-        // each worker runs after the ones queued before.
-        QTRY_COMPARE_WITH_TIMEOUT(DetachedTask::running(), 0, 10000);
-        TaskRunner::run(m_harness->state->reminderService().fetchReminderCalendars());
-        TaskRunner::run(m_harness->state->eventStore().fetchCalendars());
-        m_harness.reset();
-    }
+    // A reminder-list switch reloads the reminders on its own; the harness lets that end
+    // before the state goes.
+    void cleanup() { m_harness.reset(); }
 
     void listsEveryCalendarAndReminderList()
     {
