@@ -93,7 +93,7 @@ double worst(const std::vector<double>& values)
 // From open() to the first paint of the new window's form, and on to the loaded values.
 void measureOpening(AppState& state, int rounds)
 {
-    std::vector<double> paintWall, paintCpu, loadedWall;
+    std::vector<double> paintWall, paintCpu, builtCpu, loadedWall;
     double first = 0;
     for (int i = 0; i < rounds + 1; ++i) {
         FirstPaint watcher;
@@ -103,6 +103,7 @@ void measureOpening(AppState& state, int rounds)
         timer.start();
         const double cpuBefore = threadCpuMs();
         EventEditorPanel::shared().open(state, nullptr);
+        const double built = threadCpuMs() - cpuBefore;
         EventEditorView* form = EventEditorPanel::shared().form();
         form->installEventFilter(&watcher);
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -122,6 +123,7 @@ void measureOpening(AppState& state, int rounds)
         } else {
             paintWall.push_back(wall);
             paintCpu.push_back(cpu);
+            builtCpu.push_back(built);
             loadedWall.push_back(loadedMs);
         }
         form->removeEventFilter(&watcher);
@@ -129,6 +131,8 @@ void measureOpening(AppState& state, int rounds)
     std::printf("open the editor to its first painted frame: first %.2f ms, then median %.2f ms, "
                 "worst %.2f ms; main thread busy (median) %.2f ms  [goal: < 50 ms]\n",
         first, median(paintWall), worst(paintWall), median(paintCpu));
+    std::printf("  of which open() itself, building and showing the window: median %.2f ms\n",
+        median(builtCpu));
     std::printf("  ... to the calendars and defaults loaded: median %.2f ms\n", median(loadedWall));
     if (EventEditorWindow* window = EventEditorPanel::shared().panel())
         window->close();

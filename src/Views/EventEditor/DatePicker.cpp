@@ -25,11 +25,32 @@ DatePicker::DatePicker(QWidget* parent)
     setFont(Look::font(TextStyle::Body));
     setTimeSpec(Qt::LocalTime);
     setCalendarPopup(true);
-    QCalendarWidget* calendar = calendarWidget();
-    calendar->setFirstDayOfWeek(firstDayOfWeek(Calendar::current()));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setGridVisible(false);
     setDisplayFormat(dateTimeFormat(locale()));
+}
+
+QCalendarWidget* DatePicker::popupCalendar()
+{
+    // Made when first wanted: two calendars cost the editor a good part of its opening.
+    QCalendarWidget* calendar = calendarWidget();
+    if (!m_hasPreparedPopup) {
+        m_hasPreparedPopup = true;
+        calendar->setFirstDayOfWeek(firstDayOfWeek(Calendar::current()));
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->setGridVisible(false);
+    }
+    return calendar;
+}
+
+void DatePicker::mousePressEvent(QMouseEvent* event)
+{
+    popupCalendar();
+    QDateTimeEdit::mousePressEvent(event);
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event)
+{
+    popupCalendar();
+    QDateTimeEdit::keyPressEvent(event);
 }
 
 QString DatePicker::dateFormat(const QLocale& locale)

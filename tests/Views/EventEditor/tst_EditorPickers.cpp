@@ -200,7 +200,7 @@ private Q_SLOTS:
         LocaleGuard guard(locale);
         DatePicker picker;
         QVERIFY(picker.calendarPopup());
-        QCOMPARE(int(picker.calendarWidget()->firstDayOfWeek()), firstDay);
+        QCOMPARE(int(picker.popupCalendar()->firstDayOfWeek()), firstDay);
         const QDateTime value = rome(2025, 3, 12, 14, 5);
         picker.setDateTime(value);
         QCOMPARE(picker.text(), withTime);
@@ -212,6 +212,16 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         picker.setShowsTime(true);
         QCOMPARE(picker.text(), withTime);
+        // A fresh picker's calendar, opened by its arrow, starts on the same day.
+        DatePicker fresh;
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        const QPoint arrow(fresh.width() - 6, fresh.height() / 2);
+        QTest::mouseMove(&fresh, arrow);
+        QTest::mouseClick(&fresh, Qt::LeftButton, Qt::NoModifier, arrow);
+        QTRY_VERIFY(fresh.calendarWidget()->isVisible());
+        QCOMPARE(int(fresh.calendarWidget()->firstDayOfWeek()), firstDay);
+        QCOMPARE(fresh.calendarWidget()->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
         // Wide enough for the text it shows.
         picker.setDateTime(rome(2025, 12, 28, 23, 58));
         QVERIFY(
