@@ -95,6 +95,7 @@ void measureOpening(AppState& state, int rounds)
 {
     std::vector<double> paintWall, paintCpu, builtCpu, loadedWall;
     double first = 0;
+    double firstCpu = 0;
     for (int i = 0; i < rounds + 1; ++i) {
         FirstPaint watcher;
         QEventLoop loop;
@@ -120,6 +121,7 @@ void measureOpening(AppState& state, int rounds)
         const double loadedMs = timer.nsecsElapsed() / 1e6;
         if (i == 0) {
             first = wall;
+            firstCpu = cpu;
         } else {
             paintWall.push_back(wall);
             paintCpu.push_back(cpu);
@@ -128,9 +130,10 @@ void measureOpening(AppState& state, int rounds)
         }
         form->removeEventFilter(&watcher);
     }
-    std::printf("open the editor to its first painted frame: first %.2f ms, then median %.2f ms, "
-                "worst %.2f ms; main thread busy (median) %.2f ms  [goal: < 50 ms]\n",
-        first, median(paintWall), worst(paintWall), median(paintCpu));
+    std::printf("open the editor to its first painted frame: first %.2f ms (main thread %.2f ms), "
+                "then median %.2f ms, worst %.2f ms; main thread busy (median) %.2f ms  "
+                "[goal: < 50 ms]\n",
+        first, firstCpu, median(paintWall), worst(paintWall), median(paintCpu));
     std::printf("  of which open() itself, building and showing the window: median %.2f ms\n",
         median(builtCpu));
     std::printf("  ... to the calendars and defaults loaded: median %.2f ms\n", median(loadedWall));
