@@ -116,8 +116,8 @@ QWidget* EventEditorView::formContent()
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(
-        Spacing::Medium + 2, Spacing::Large, Spacing::Medium + 2, Spacing::Large);
+    column->setContentsMargins(Spacing::Medium + Spacing::XXSmall, Spacing::Large,
+        Spacing::Medium + Spacing::XXSmall, Spacing::Large);
     column->setSpacing(Spacing::Large);
 
     // 1: the title with its preview.
@@ -266,11 +266,9 @@ void EventEditorView::showValues()
 
 void EventEditorView::showDatePickerMode()
 {
-    const bool wasShowing = m_showingValues;
-    m_showingValues = true;
+    // What the pickers show changes, not their values, and they report nothing.
     for (DatePicker* picker : { m_startPicker, m_endPicker })
         picker->setShowsTime(!m_isAllDay);
-    m_showingValues = wasShowing;
 }
 
 void EventEditorView::updateSaveButton()
