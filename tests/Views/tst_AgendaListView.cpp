@@ -30,8 +30,10 @@
 #include <QFile>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +200,33 @@ private:
     }
 
     void closeMenus() { qDeleteAll(list()->findChildren<QMenu*>()); }
+
+    // The widgets that Tab reaches from a button before an agenda of appState, as in the
+    // popover, where the toolbar comes after it.
+    static QStringList tabStops(AppState& appState, int count)
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(u"before"_s);
+        before->setObjectName(u"before"_s);
+        auto* agenda = new AgendaListView(appState);
+        auto* after = new QPushButton(u"after"_s);
+        after->setObjectName(u"after"_s);
+        column->addWidget(before);
+        column->addWidget(agenda);
+        column->addWidget(after);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return {};
+        before->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget()->objectName();
+        }
+        return stops;
+    }
 
 private Q_SLOTS:
     void init()
@@ -586,6 +615,20 @@ private Q_SLOTS:
 
         TaskRunner::run(waiting.requestAccessAndLoad());
         QCOMPARE(noAccess.content(), AgendaListView::Content::List);
+    }
+
+    void tabGoesThroughEveryContent()
+    {
+        QCOMPARE(tabStops(state(), 2), (QStringList { u"agendaRows"_s, u"after"_s }));
+
+        // Nothing to stop at in the empty notice: Tab goes past it.
+        state().setSelectedDate(rome(2026, 1, 1, 12));
+        QCOMPARE(tabStops(state(), 2), (QStringList { u"after"_s, u"before"_s }));
+
+        // Without access, the privacy button and on.
+        AppState waiting(m_harness->defaults, m_harness->storeRoot(), &m_harness->center);
+        QCOMPARE(
+            tabStops(waiting, 2), (QStringList { u"openPrivacySettingsButton"_s, u"after"_s }));
     }
 
     void moreRowsThanFitScrollHeadersAndAll()

@@ -96,7 +96,6 @@ AgendaListView::AgendaListView(AppState& appState, QWidget* parent, FaviconImage
     m_stack->addWidget(noAccess);
     m_stack->addWidget(empty);
     m_stack->addWidget(m_list);
-    setFocusProxy(m_list);
 
     connect(m_privacyButton, &QAbstractButton::clicked, this, &AgendaListView::openPrivacySettings);
     connect(&m_appState, &AppState::hasCalendarAccessChanged, this, &AgendaListView::updateContent);
@@ -119,14 +118,20 @@ void AgendaListView::updateContent()
         next = Content::NoAccess;
     else if (m_model->rowCount() == 0)
         next = Content::Empty;
+    // The focus goes to what the page offers, and past the empty notice, which offers nothing:
+    // a proxy that cannot take the focus would keep Tab from ever leaving the widget before it.
+    QWidget* focusTarget = nullptr;
+    if (next == Content::NoAccess)
+        focusTarget = m_privacyButton;
+    else if (next == Content::List)
+        focusTarget = m_list;
     if (int(next) != m_stack->currentIndex()) {
         const bool hadFocus = m_list->hasFocus() || m_privacyButton->hasFocus();
         m_stack->setCurrentIndex(int(next));
-        setFocusProxy(next == Content::NoAccess ? static_cast<QWidget*>(m_privacyButton)
-                                                : static_cast<QWidget*>(m_list));
-        if (hadFocus)
-            focusProxy()->setFocus(Qt::OtherFocusReason);
+        if (hadFocus && focusTarget)
+            focusTarget->setFocus(Qt::OtherFocusReason);
     }
+    setFocusProxy(focusTarget);
 }
 
 void AgendaListView::updateSymbols()
