@@ -589,6 +589,33 @@ private Q_SLOTS:
             u"editEvent"_s);
     }
 
+    void searchResultsTakeTheirOwnHeight()
+    {
+        // A result without a location first, then one with a location and a meeting badge.
+        SearchView search(state());
+        search.resize(320, SearchView::Height);
+        search.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&search));
+        const auto record = [this](const QString& title) {
+            return row(title).data(RecordRow::RecordRole).value<CalendarEvent>();
+        };
+        state().searchVM().setSearchText(u"u"_s);
+        state().searchVM().setResults({ record(u"Lunch"_s), record(u"Product sync"_s) });
+        QListView* results = search.resultList();
+        QCOMPARE(results->model()->rowCount(), 2);
+        QList<int> heights;
+        for (int i = 0; i < 2; ++i) {
+            const QModelIndex index = results->model()->index(i, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(results->viewport());
+            option.rect = results->visualRect(index);
+            QCOMPARE(option.rect.height(),
+                results->itemDelegateForIndex(index)->sizeHint(option, index).height());
+            heights << option.rect.height();
+        }
+        QVERIFY(heights.at(1) > heights.at(0));
+    }
+
     void noticesAndThePrivacyButton()
     {
         QCOMPARE(m_view->content(), AgendaListView::Content::List);
