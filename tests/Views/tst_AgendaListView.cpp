@@ -644,6 +644,22 @@ private Q_SLOTS:
         QCOMPARE(noAccess.content(), AgendaListView::Content::List);
     }
 
+    void aClickOnARowShowsNothingAndTheKeyboardRingsIt()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const QImage before = list()->viewport()->grab().toImage();
+        const QRect lunch = list()->visualRect(row(u"Lunch"_s));
+        click(QPoint(lunch.center().x() - 60, lunch.center().y()));
+        QCOMPARE(list()->currentIndex(), row(u"Lunch"_s));
+        QVERIFY(list()->hasFocus());
+        QCOMPARE(list()->viewport()->grab().toImage(), before);
+
+        // The keyboard shows where it is.
+        QTest::keyClick(list(), Qt::Key_Up);
+        QVERIFY(list()->viewport()->grab().toImage() != before);
+    }
+
     void tabGoesThroughEveryContent()
     {
         QCOMPARE(tabStops(state(), 2), (QStringList { u"agendaRows"_s, u"after"_s }));
