@@ -660,6 +660,32 @@ private Q_SLOTS:
         QVERIFY(list()->viewport()->grab().toImage() != before);
     }
 
+    void theKeyboardStepsOverHeaders()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const auto kind
+            = [](const QModelIndex& index) { return index.data(AgendaModel::RowKindRole).toInt(); };
+        list()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list()->currentIndex().row(), 1);
+        QVERIFY(kind(list()->currentIndex()) != AgendaRow::DayHeader);
+
+        // From today's last row down to tomorrow's first, and back.
+        list()->setCurrentIndex(row(u"Lunch"_s));
+        QTest::keyClick(list(), Qt::Key_Down);
+        QCOMPARE(list()->currentIndex().row(), header(1).row() + 1);
+        QCOMPARE(list()->currentIndex().data(AgendaModel::DayKeyRole).toString(), u"2025-3-13"_s);
+        QTest::keyClick(list(), Qt::Key_Up);
+        QCOMPARE(list()->currentIndex(), row(u"Lunch"_s));
+
+        // Above the first row there is only its header, which comes into view.
+        list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
+        list()->setCurrentIndex(model()->index(1, 0));
+        QTest::keyClick(list(), Qt::Key_Up);
+        QCOMPARE(list()->currentIndex().row(), 1);
+        QCOMPARE(list()->visualRect(header(0)).top(), 0);
+    }
+
     void tabGoesThroughEveryContent()
     {
         QCOMPARE(tabStops(state(), 2), (QStringList { u"agendaRows"_s, u"after"_s }));
