@@ -233,7 +233,7 @@
     </message>
     <message>
         <source>All Future Events</source>
-        <translation>Tutti gli eventi futuri</translation>
+        <translation>Anche i futuri</translation>
     </message>
     <message>
         <source>Tomorrow</source>
