@@ -140,6 +140,10 @@
         <translation>%1</translation>
     </message>
     <message>
+        <source>One calendar with events</source>
+        <translation>Eventi in un calendario</translation>
+    </message>
+    <message>
         <source>%lld calendars with events</source>
         <translation>Eventi in %1 calendari</translation>
     </message>

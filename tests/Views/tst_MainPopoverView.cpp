@@ -344,6 +344,19 @@ private Q_SLOTS:
         QVERIFY(!picture.isNull());
     }
 
+    void cellsSayHowManyCalendarsHaveEvents()
+    {
+        AppStateHarness harness(rome(2025, 3, 12, 9, 41));
+        CalendarGridView grid(*harness.state);
+        harness.state->calendarVM().generateMonth(rome(2025, 3, 1), rome(2025, 3, 12),
+            { { u"2025-3-12"_s, { Qt::red } }, { u"2025-3-13"_s, { Qt::red, Qt::blue } } }, false);
+        const int index = cellIndexOf(grid, QDate(2025, 3, 12));
+        QCOMPARE(grid.cell(index)->accessibleName(), u"Wednesday, March 12, 2025, Today"_s);
+        QCOMPARE(grid.cell(index)->accessibleDescription(), u"Events in one calendar"_s);
+        QCOMPARE(grid.cell(index + 1)->accessibleDescription(), u"Events in 2 calendars"_s);
+        QCOMPARE(grid.cell(index + 2)->accessibleDescription(), QString());
+    }
+
     // --- the toolbar --------------------------------------------------------------------------
 
     void toolbarActions()
