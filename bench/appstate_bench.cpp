@@ -7,12 +7,12 @@
 #include "StoreGenerator.h"
 #include "ViewModels/EventsViewModel.h"
 
-#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,7 +112,7 @@ void populate(const QString& root, const QDateTime& from, int days, int count)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
 
     const QDateTime now(QDate(2025, 3, 17), QTime(9, 0), QTimeZone("Europe/Rome"));

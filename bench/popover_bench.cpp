@@ -4,13 +4,13 @@
 // worker.
 #include "App/AppState.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "StoreGenerator.h"
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
 #include "Views/Calendar/CalendarGridView.h"
 #include "Views/Components/Animation.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Main/MainPopoverView.h"
 
 #include <QApplication>

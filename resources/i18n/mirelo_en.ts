@@ -512,7 +512,7 @@
         <translation>Version %1 (%2)</translation>
     </message>
     <message>
-        <source>A lightweight macOS menu bar calendar</source>
+        <source>A lightweight calendar for the top bar of the Linux desktop</source>
         <translation>A lightweight calendar for the top bar of the Linux desktop</translation>
     </message>
     <message>

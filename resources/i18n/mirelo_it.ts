@@ -512,7 +512,7 @@
         <translation>Versione %1 (%2)</translation>
     </message>
     <message>
-        <source>A lightweight macOS menu bar calendar</source>
+        <source>A lightweight calendar for the top bar of the Linux desktop</source>
         <translation>Un calendario leggero per la barra in alto del desktop Linux</translation>
     </message>
     <message>

@@ -6,6 +6,7 @@
 #include "Extensions/DateOperations.h"
 #include "Extensions/IcuDateFormat.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Concurrency/SignalStream.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/Logging.h"
@@ -18,13 +19,13 @@
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
 #include "ViewModels/SearchViewModel.h"
-#include "Views/EventEditor/EventEditorPanel.h"
 
 #include <QTimer>
 
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -140,7 +141,7 @@ void AppState::setIsShowingSpanPicker(bool showing)
     Q_EMIT isShowingSpanPickerChanged();
 }
 
-void AppState::setEditingEvent(EKEventPtr event)
+void AppState::setEditingEvent(EKEventConstPtr event)
 {
     if (m_editingEvent == event)
         return;
@@ -318,11 +319,19 @@ QCoro::Task<> AppState::watchStoreChanges()
             if (stream->isFinished())
                 break; // the state is going away
             qCDebug(lcAppState, "EventKit store changed, refreshing...");
+            m_isRefreshingForStoreChange = true;
             co_await refreshAll();
+            m_isRefreshingForStoreChange = false;
         }
     } catch (const std::exception& error) {
+        m_isRefreshingForStoreChange = false;
         qCWarning(lcAppState, "Store-change watch ended: %s", qUtf8Printable(describe(error)));
     }
+}
+
+bool AppState::hasPendingStoreChanges() const
+{
+    return m_isRefreshingForStoreChange || (m_storeChanges && m_storeChanges->pendingCount() > 0);
 }
 
 void AppState::navigateMonth(int months)
@@ -388,31 +397,31 @@ QList<DayEvents> AppState::agendaEvents() const
 void AppState::openEditEvent(const CalendarEvent& event)
 {
     // Runs on its own; the caller does not wait.
-    openEditEventTask(event);
+    DetachedTask::start(openEditEventTask(event), this, "Opening the event for editing");
 }
 
-EKEventPtr AppState::shownOccurrence(const CalendarEvent& record, EKEventPtr found)
+QCoro::Task<EKEventConstPtr> AppState::currentStoreEvent(CalendarEvent record)
 {
-    // Every occurrence of a series shares the identifier, so the lookup yields the series'
-    // first one; the user acted on the occurrence the record shows.
-    if (found && record.ekEvent && record.ekEvent->eventIdentifier() == found->eventIdentifier())
-        return record.ekEvent;
-    return found;
+    // The record's own event may be out of date: the store refuses to write from an event
+    // whose file changed since it was read (another occurrence of the series deleted, say).
+    const QPointer<AppState> self(this);
+    EKEventConstPtr found = co_await m_eventStore->eventWithIdentifier(record.id);
+    // Every occurrence of a series shares the identifier, and the lookup yields the first one;
+    // the user acted on the occurrence the record shows.
+    if (self && found && found->occurrenceDate())
+        found = co_await m_eventStore->eventWithIdentifier(record.id, record.startDate);
+    co_return found;
 }
 
 QCoro::Task<> AppState::openEditEventTask(CalendarEvent event)
 {
-    try {
-        EKEventPtr storeEvent
-            = shownOccurrence(event, co_await m_eventStore->eventWithIdentifier(event.id));
-        if (!storeEvent)
-            co_return;
-        setEditingEvent(storeEvent);
-        EventEditorPanel::shared().open(*this, storeEvent);
-    } catch (const std::exception& error) {
-        qCWarning(
-            lcAppState, "Failed to open event for editing: %s", qUtf8Printable(describe(error)));
-    }
+    // Nobody awaits this task: the state may be gone when the lookup ends.
+    const QPointer<AppState> self(this);
+    const EKEventConstPtr storeEvent = co_await currentStoreEvent(std::move(event));
+    if (!self || !storeEvent)
+        co_return;
+    setEditingEvent(storeEvent);
+    Q_EMIT editorRequested(storeEvent);
 }
 
 void AppState::requestDeleteEvent(const CalendarEvent& event)
@@ -426,8 +435,7 @@ void AppState::requestDeleteEvent(const CalendarEvent& event)
 
 QCoro::Task<> AppState::deleteEvent(CalendarEvent event, EKSpan span)
 {
-    EKEventPtr storeEvent
-        = shownOccurrence(event, co_await m_eventStore->eventWithIdentifier(event.id));
+    const EKEventConstPtr storeEvent = co_await currentStoreEvent(std::move(event));
     if (!storeEvent) {
         setPendingDeleteEvent(std::nullopt);
         co_return;
@@ -484,37 +492,43 @@ void AppState::copyReminderDetails(const QString& title, std::optional<QDateTime
     pasteboard.setString(lines.join(QLatin1Char('\n')));
 }
 
-QCoro::Task<> AppState::saveEvent(EKEventPtr ekEvent, QString title, QDateTime startDate,
+QCoro::Task<> AppState::saveEvent(EKEventConstPtr ekEvent, QString title, QDateTime startDate,
     QDateTime endDate, bool isAllDay, QString location, QString notes,
     std::optional<QString> calendarID, std::optional<EKRecurrenceRule> recurrenceRule,
     std::optional<double> alertOffset, EKSpan span)
 {
-    EKEventPtr target = ekEvent;
-    if (!target)
-        target = co_await m_eventStore->newEvent();
-
-    target->setTitle(title);
-    target->setStartDate(startDate);
-    target->setEndDate(endDate);
-    target->setAllDay(isAllDay);
+    // The form goes into a draft of our own: the event handed in may be what a record shows,
+    // and nothing may change that. The draft is handed on frozen; each step gives a new event.
+    EKEventPtr draft;
+    if (ekEvent)
+        draft = std::make_shared<EKEvent>(*ekEvent);
+    else
+        draft = co_await m_eventStore->newEvent();
+    draft->setTitle(title);
+    draft->setStartDate(startDate);
+    draft->setEndDate(endDate);
+    draft->setAllDay(isAllDay);
     // An empty text clears what the event had.
-    target->setLocation(location.isEmpty() ? std::nullopt : std::optional<QString>(location));
-    target->setNotes(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
+    draft->setLocation(location.isEmpty() ? std::nullopt : std::optional<QString>(location));
+    draft->setNotes(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
 
-    co_await m_eventStore->setCalendar(target, calendarID);
+    const EKEventConstPtr placed
+        = co_await m_eventStore->setCalendar(std::exchange(draft, nullptr), calendarID);
 
+    draft = std::make_shared<EKEvent>(*placed);
     if (recurrenceRule)
-        target->setRecurrenceRules(QList<EKRecurrenceRule> { *recurrenceRule });
+        draft->setRecurrenceRules(QList<EKRecurrenceRule> { *recurrenceRule });
     else
-        target->setRecurrenceRules(std::nullopt);
+        draft->setRecurrenceRules(std::nullopt);
     if (alertOffset)
-        target->setAlarms(QList<EKAlarm> { EKAlarm::alarmWithRelativeOffset(*alertOffset) });
+        draft->setAlarms(QList<EKAlarm> { EKAlarm::alarmWithRelativeOffset(*alertOffset) });
     else
-        target->setAlarms(std::nullopt);
+        draft->setAlarms(std::nullopt);
 
+    EKEventConstPtr saved;
     std::optional<QString> failure;
     try {
-        co_await m_eventStore->save(target, span);
+        saved = co_await m_eventStore->save(std::exchange(draft, nullptr), span);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -524,6 +538,9 @@ QCoro::Task<> AppState::saveEvent(EKEventPtr ekEvent, QString title, QDateTime s
         co_return;
     }
 
+    // Taken over here, on the main thread: the editor's event now stands for what was written.
+    if (ekEvent && m_editingEvent == ekEvent)
+        setEditingEvent(saved);
     qCInfo(lcAppState, "Event saved successfully");
     co_await refreshAll();
 }

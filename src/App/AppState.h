@@ -50,8 +50,8 @@ class AppState : public QObject
             setIsShowingDeleteConfirmation NOTIFY isShowingDeleteConfirmationChanged)
     Q_PROPERTY(bool isShowingSpanPicker READ isShowingSpanPicker WRITE setIsShowingSpanPicker NOTIFY
             isShowingSpanPickerChanged)
-    Q_PROPERTY(
-        EKEventPtr editingEvent READ editingEvent WRITE setEditingEvent NOTIFY editingEventChanged)
+    Q_PROPERTY(EKEventConstPtr editingEvent READ editingEvent WRITE setEditingEvent NOTIFY
+            editingEventChanged)
     Q_PROPERTY(std::optional<CalendarEvent> pendingDeleteEvent READ pendingDeleteEvent WRITE
             setPendingDeleteEvent NOTIFY pendingDeleteEventChanged)
     Q_PROPERTY(SpanAction pendingSpanAction READ pendingSpanAction WRITE setPendingSpanAction NOTIFY
@@ -91,8 +91,8 @@ public:
     bool isShowingSpanPicker() const { return m_isShowingSpanPicker; }
     void setIsShowingSpanPicker(bool showing);
     // Compared by identity: the same store object is the same event.
-    EKEventPtr editingEvent() const { return m_editingEvent; }
-    void setEditingEvent(EKEventPtr event);
+    EKEventConstPtr editingEvent() const { return m_editingEvent; }
+    void setEditingEvent(EKEventConstPtr event);
     std::optional<CalendarEvent> pendingDeleteEvent() const { return m_pendingDeleteEvent; }
     void setPendingDeleteEvent(std::optional<CalendarEvent> event);
     SpanAction pendingSpanAction() const { return m_pendingSpanAction; }
@@ -112,19 +112,25 @@ public:
     // Once per state: one full refresh per store change, one after another, until the state
     // goes away.
     QCoro::Task<> watchStoreChanges();
+    // Whether the watch has store changes in hand that it has not finished refreshing for.
+    bool hasPendingStoreChanges() const;
     void navigateMonth(int months);
     // The fourteen days from the start of the selected day, computed at each read;
     // agendaEventsChanged() tells when a read may give something else.
     QList<DayEvents> agendaEvents() const;
 
-    // Event actions.
+    // Event actions. Edit and delete act on the store event as the store holds it now, looked
+    // up by the record's identifier; for a repeating event, on the occurrence the record shows.
+    // Asks for the editor through editorRequested().
     void openEditEvent(const CalendarEvent& event);
     void requestDeleteEvent(const CalendarEvent& event);
     QCoro::Task<> deleteEvent(CalendarEvent event, EKSpan span);
     void openInCalendarApp(const CalendarEvent& event);
     void copyEventDetails(const CalendarEvent& event);
     void copyReminderDetails(const QString& title, std::optional<QDateTime> dueDate);
-    QCoro::Task<> saveEvent(EKEventPtr ekEvent, QString title, QDateTime startDate,
+    // Writes the form into a copy of ekEvent (none: a new event); ekEvent itself is left as it
+    // was. When ekEvent is the editingEvent, the saved event takes its place.
+    QCoro::Task<> saveEvent(EKEventConstPtr ekEvent, QString title, QDateTime startDate,
         QDateTime endDate, bool isAllDay, QString location, QString notes,
         std::optional<QString> calendarID, std::optional<EKRecurrenceRule> recurrenceRule,
         std::optional<double> alertOffset, EKSpan span);
@@ -173,6 +179,9 @@ Q_SIGNALS:
     void isWatchingStoreChangesChanged();
     // The selected day, the loaded events or the loaded reminders changed.
     void agendaEventsChanged();
+    // The editor window is wanted on the store event (none: a new event). The application
+    // connects this to the editor panel.
+    void editorRequested(EKEventConstPtr existingEvent);
 
 private:
     void setNextEvent(std::optional<CalendarEvent> event);
@@ -183,7 +192,9 @@ private:
     std::optional<CalendarEvent> chooseNextEvent(const QDateTime& now) const;
     QList<CalendarEvent> allLoadedEvents() const;
     QCoro::Task<> openEditEventTask(CalendarEvent event);
-    static EKEventPtr shownOccurrence(const CalendarEvent& record, EKEventPtr found);
+    // The record's store event read afresh: by identifier, and for a repeating event the
+    // occurrence that starts where the record does. Null when the store no longer has it.
+    QCoro::Task<EKEventConstPtr> currentStoreEvent(CalendarEvent record);
 
     UserDefaults& m_defaults;
 
@@ -195,7 +206,7 @@ private:
     bool m_isShowingSearch = false;
     bool m_isShowingDeleteConfirmation = false;
     bool m_isShowingSpanPicker = false;
-    EKEventPtr m_editingEvent;
+    EKEventConstPtr m_editingEvent;
     std::optional<CalendarEvent> m_pendingDeleteEvent;
     SpanAction m_pendingSpanAction;
     bool m_hasCalendarAccess = false;
@@ -212,6 +223,7 @@ private:
 
     bool m_hasPerformedInitialLoad = false;
     bool m_isWatchingStoreChanges = false;
+    bool m_isRefreshingForStoreChange = false;
     // The watch's stream, ended when the state goes away so that the watch stops.
     QPointer<SignalStream> m_storeChanges;
 };

@@ -9,6 +9,7 @@
 #include "Platform/Log/Logging.h"
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
+#include "Views/EventEditor/EventEditorPanel.h"
 #include "Views/Main/MenuBarLabel.h"
 #include "Views/Main/PopoverController.h"
 #include "Views/Settings/SettingsWindow.h"
@@ -32,6 +33,11 @@ MireloApp::MireloApp(UserDefaults& defaults, QDBusConnection bus, QObject* paren
         BuildInfo::buildNumber, qUtf8Printable(language));
 
     m_appState = std::make_unique<AppState>(defaults);
+    // The state knows no window: it asks, and the editor panel answers.
+    connect(m_appState.get(), &AppState::editorRequested, this,
+        [this](const EKEventConstPtr& existingEvent) {
+            EventEditorPanel::shared().open(*m_appState, existingEvent);
+        });
     m_appDelegate = std::make_unique<AppDelegate>();
     m_statusItem
         = std::make_unique<StatusNotifierItem>(QString::fromLatin1(BuildInfo::appId), m_bus);

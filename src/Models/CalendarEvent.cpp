@@ -9,9 +9,9 @@
 namespace {
 
 // Records built from reminders need an event; nothing ever saves it, so they share one.
-std::shared_ptr<EKEvent> placeholderEvent()
+std::shared_ptr<const EKEvent> placeholderEvent()
 {
-    static const auto event = std::make_shared<EKEvent>();
+    static const auto event = std::make_shared<const EKEvent>();
     return event;
 }
 
@@ -26,7 +26,8 @@ QString identifierOf(const EKEvent& event)
 
 } // namespace
 
-CalendarEvent::CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meeting)
+CalendarEvent::CalendarEvent(
+    std::shared_ptr<const EKEvent> event, std::optional<MeetingInfo> meeting)
     : id(identifierOf(*event))
     , title(event->title().value_or(QStringLiteral("Untitled")))
     , startDate(event->startDate())
@@ -37,7 +38,7 @@ CalendarEvent::CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optiona
     , location(event->location())
     , notes(event->notes())
     , meetingInfo(std::move(meeting))
-    , ekEvent(event)
+    , ekEvent(std::move(event))
 {
 }
 
@@ -61,7 +62,8 @@ QString CalendarEvent::timeRange() const
     if (isAllDay)
         return QStringLiteral("All Day");
     const QString pattern = QStringLiteral("HH:mm");
-    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ") + IcuDateFormat::format(pattern, endDate);
+    return IcuDateFormat::format(pattern, startDate) + QStringLiteral(" - ")
+        + IcuDateFormat::format(pattern, endDate);
 }
 
 QString CalendarEvent::rowKey() const

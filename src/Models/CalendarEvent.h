@@ -27,7 +27,8 @@ struct CalendarEvent
     std::optional<QString> location;
     std::optional<QString> notes;
     std::optional<MeetingInfo> meetingInfo;
-    std::shared_ptr<EKEvent> ekEvent; // the store event itself, shared
+    // The store event as read. Nothing changes it: an edit works on a copy.
+    std::shared_ptr<const EKEvent> ekEvent;
     bool isReminder = false;
     bool isCompleted = false;
     std::optional<QString> reminderIdentifier;
@@ -35,7 +36,7 @@ struct CalendarEvent
 
     CalendarEvent() = default;
     // From a store event that has a start, an end and a calendar.
-    CalendarEvent(const std::shared_ptr<EKEvent>& event, std::optional<MeetingInfo> meetingInfo);
+    CalendarEvent(std::shared_ptr<const EKEvent> event, std::optional<MeetingInfo> meetingInfo);
     // From a reminder: an all-day record at its due date (now when it has none).
     explicit CalendarEvent(const ReminderItem& reminder);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray titleForLog(const EKEventPtr& event)
+QByteArray titleForLog(const EKEventConstPtr& event)
 {
     const std::optional<QString> title = event ? event->title() : std::nullopt;
     return LogText::printable(title.value_or(QStringLiteral("untitled")));
@@ -33,7 +33,7 @@ EventStoreService::EventStoreService(const QString& rootPath)
 EventStoreService::~EventStoreService()
 {
     // Jobs still queued use the store: let them end before it goes.
-    m_worker.pool()->waitForDone();
+    m_worker.waitForDone();
 }
 
 QCoro::Task<bool> EventStoreService::requestAccess()
@@ -83,32 +83,40 @@ QCoro::Task<EKEventPtr> EventStoreService::newEvent()
     co_return co_await std::move(job);
 }
 
-QCoro::Task<> EventStoreService::setCalendar(EKEventPtr event, std::optional<QString> calendarID)
+QCoro::Task<EKEventConstPtr> EventStoreService::setCalendar(
+    EKEventConstPtr event, std::optional<QString> calendarID)
 {
-    auto job = m_worker.run([this, event, calendarID] {
+    auto job = m_worker.run([this, event, calendarID]() -> EKEventConstPtr {
         if (!event)
-            return;
+            return nullptr;
         EKCalendarPtr calendar;
         if (calendarID)
             calendar = m_store->calendarWithIdentifier(*calendarID);
         if (!calendar)
             calendar = m_store->defaultCalendarForNewEvents();
-        if (calendar)
-            event->setCalendar(calendar);
+        if (!calendar)
+            return event;
+        auto placed = std::make_shared<EKEvent>(*event);
+        placed->setCalendar(calendar);
+        return placed;
     });
-    co_await std::move(job);
+    co_return co_await std::move(job);
 }
 
-QCoro::Task<> EventStoreService::save(EKEventPtr event, EKSpan span)
+QCoro::Task<EKEventConstPtr> EventStoreService::save(EKEventConstPtr event, EKSpan span)
 {
-    auto job = m_worker.run([this, event, span] {
-        m_store->saveEvent(event, span);
-        qCInfo(lcEventStore, "Event saved: %s", titleForLog(event).constData());
+    auto job = m_worker.run([this, event, span]() -> EKEventConstPtr {
+        // The store writes what it adopts into the event it is given: that is this copy, which
+        // nobody else sees until it is handed back. A save of nothing is the store's to refuse.
+        const EKEventPtr saved = event ? std::make_shared<EKEvent>(*event) : nullptr;
+        m_store->saveEvent(saved, span);
+        qCInfo(lcEventStore, "Event saved: %s", titleForLog(saved).constData());
+        return saved;
     });
-    co_await std::move(job);
+    co_return co_await std::move(job);
 }
 
-QCoro::Task<> EventStoreService::deleteEvent(EKEventPtr event, EKSpan span)
+QCoro::Task<> EventStoreService::deleteEvent(EKEventConstPtr event, EKSpan span)
 {
     auto job = m_worker.run([this, event, span] {
         m_store->removeEvent(event, span);
@@ -121,6 +129,15 @@ QCoro::Task<EKEventPtr> EventStoreService::eventWithIdentifier(QString identifie
 {
     auto job
         = m_worker.run([this, identifier] { return m_store->eventWithIdentifier(identifier); });
+    co_return co_await std::move(job);
+}
+
+QCoro::Task<EKEventPtr> EventStoreService::eventWithIdentifier(
+    QString identifier, QDateTime occurrenceStart)
+{
+    auto job = m_worker.run([this, identifier, occurrenceStart] {
+        return m_store->eventWithIdentifier(identifier, occurrenceStart);
+    });
     co_return co_await std::move(job);
 }
 

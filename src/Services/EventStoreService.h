@@ -35,16 +35,25 @@ public:
         QDateTime from, QDateTime to, std::optional<QList<EKCalendarPtr>> calendars);
     QCoro::Task<QList<EKCalendarPtr>> fetchCalendars();
     QCoro::Task<std::optional<QString>> defaultCalendarID();
+    // A new event that only the caller holds.
     QCoro::Task<EKEventPtr> newEvent();
-    // The calendar with that identifier, else the default calendar for new events, else the
-    // event is left as it was.
-    QCoro::Task<> setCalendar(EKEventPtr event, std::optional<QString> calendarID);
+    // A copy of the event in the calendar with that identifier, else in the default calendar
+    // for new events; the event itself when there is neither. The event handed in is left as
+    // it was.
+    QCoro::Task<EKEventConstPtr> setCalendar(
+        EKEventConstPtr event, std::optional<QString> calendarID);
+    // Saves a copy of the event and gives it back standing for what was written (identifier,
+    // calendar, the store's record of the file); the event handed in is left as it was.
     // Throws the store's LocalizedError.
-    QCoro::Task<> save(EKEventPtr event, EKSpan span);
+    QCoro::Task<EKEventConstPtr> save(EKEventConstPtr event, EKSpan span);
     // Throws the store's LocalizedError.
-    QCoro::Task<> deleteEvent(EKEventPtr event, EKSpan span);
-    // Null when the store knows no event with that identifier.
+    QCoro::Task<> deleteEvent(EKEventConstPtr event, EKSpan span);
+    // Null when the store knows no event with that identifier; for a repeating event, its
+    // first occurrence.
     QCoro::Task<EKEventPtr> eventWithIdentifier(QString identifier);
+    // The occurrence of that event that starts at occurrenceStart, read afresh; null when none
+    // starts there.
+    QCoro::Task<EKEventPtr> eventWithIdentifier(QString identifier, QDateTime occurrenceStart);
     QCoro::Task<QList<EKCalendarPtr>> writableCalendars();
 
     // A new unbounded stream with one element per store-changed notification of the process;

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QImageReader>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -76,6 +78,8 @@ Result decodeIcon(QByteArray body)
 // host and who waits for each.
 class FaviconWorker : public QObject
 {
+    Q_OBJECT
+
 public:
     FaviconWorker(QUrl baseURL, std::chrono::milliseconds timeout)
         : m_baseURL(std::move(baseURL))
@@ -93,6 +97,33 @@ public:
         }
     }
 
+    // From any thread: the request, taken in on the worker's thread.
+    void post(const QString& key, const Waiter& waiter)
+    {
+        {
+            QMutexLocker locker(&m_postedMutex);
+            m_posted.append({ key, waiter });
+        }
+        // Queued by name rather than as a functor: the request crosses the threads through the
+        // lock above, and the queued event is made and read inside Qt alone, so a thread
+        // checker that cannot look into Qt still sees the hand-off.
+        QMetaObject::invokeMethod(this, "takePosted", Qt::QueuedConnection);
+    }
+
+private:
+    // Queued once per post(); takes the oldest request posted.
+    Q_INVOKABLE void takePosted()
+    {
+        std::pair<QString, Waiter> posted;
+        {
+            QMutexLocker locker(&m_postedMutex);
+            if (m_posted.isEmpty())
+                return;
+            posted = m_posted.takeFirst();
+        }
+        request(posted.first, posted.second);
+    }
+
     void request(const QString& key, const Waiter& waiter)
     {
         if (const QImage* cached = m_cache.object(key)) {
@@ -108,7 +139,6 @@ public:
         download(key);
     }
 
-private:
     void download(const QString& key)
     {
         // A build without a favicon service asks nobody.
@@ -173,6 +203,8 @@ private:
     QNetworkAccessManager* m_manager = nullptr;
     QCache<QString, QImage> m_cache;
     QHash<QString, QList<Waiter>> m_inFlight;
+    QMutex m_postedMutex;
+    QList<std::pair<QString, Waiter>> m_posted;
 };
 
 namespace {
@@ -244,9 +276,9 @@ QCoro::Task<std::optional<QImage>> FaviconService::favicon(QUrl url)
     auto waiter = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = waiter->future();
     waiter->start();
-    FaviconWorker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker, key, waiter] { worker->request(key, waiter); }, Qt::QueuedConnection);
+    m_worker->post(key, waiter);
     // Every path of the worker, its end included, gives the promise a result.
     co_return co_await future;
 }
+
+#include "FaviconService.moc"

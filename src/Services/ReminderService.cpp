@@ -38,7 +38,7 @@ ReminderService::ReminderService(const QString& rootPath)
 ReminderService::~ReminderService()
 {
     // Jobs still queued use the store: let them end before it goes.
-    m_worker.pool()->waitForDone();
+    m_worker.waitForDone();
 }
 
 QCoro::Task<bool> ReminderService::requestAccess()

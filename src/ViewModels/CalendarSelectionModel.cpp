@@ -4,6 +4,7 @@
 #include "App/Settings.h"
 #include "App/SettingsKeys.h"
 #include "Platform/CalendarStore/EKTypes.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/LogText.h"
 #include "Platform/Log/Logging.h"
@@ -198,7 +199,9 @@ void CalendarSelectionModel::setShown(const QString& identifier, bool shown)
     defaults.setStringList(key, list);
 
     if (m_kind == Kind::ReminderLists)
-        reloadReminders(m_state.remindersVM(), Settings::stringSet(defaults, key));
+        DetachedTask::start(
+            reloadReminders(m_state.remindersVM(), Settings::stringSet(defaults, key)), this,
+            "Reloading the reminders");
 }
 
 void CalendarSelectionModel::selectionChanged(const QString& key)

@@ -3,7 +3,6 @@
 #include "RecordingWorkspace.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <memory>

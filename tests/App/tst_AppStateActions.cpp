@@ -7,7 +7,6 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
 
 CalendarEvent record(const QString& title, const QDateTime& start, const QDateTime& end,
     bool allDay, std::optional<QString> location = std::nullopt)
@@ -142,8 +140,10 @@ private Q_SLOTS:
         state.setIsShowingDeleteConfirmation(false);
         CalendarEvent repeating
             = record(u"Weekly"_s, rome(2025, 3, 5, 9), rome(2025, 3, 5, 10), false);
-        repeating.ekEvent->setRecurrenceRules(
+        auto weekly = std::make_shared<EKEvent>();
+        weekly->setRecurrenceRules(
             QList<EKRecurrenceRule> { EKRecurrenceRule(EKRecurrenceFrequency::Weekly) });
+        repeating.ekEvent = weekly;
         state.requestDeleteEvent(repeating);
         QCOMPARE(state.pendingDeleteEvent()->id, repeating.id);
         QVERIFY(state.isShowingSpanPicker());

@@ -13,15 +13,12 @@
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
-#include "Views/EventEditor/EventEditorPanel.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 
@@ -29,41 +26,48 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 // Keeps a service's worker busy until released, so that the store work queued
 // behind it waits.
 class WorkerHold
 {
 public:
     explicit WorkerHold(SerialWorker& worker)
+        : m_gates(std::make_shared<Gates>())
+        , m_task(worker.run([gates = m_gates] {
+            gates->started.release();
+            gates->release.acquire();
+            gates->ended.release();
+        }))
     {
-        m_job = QtConcurrent::run(worker.pool(), [this] {
-            m_started.release();
-            m_release.acquire();
-        });
     }
     ~WorkerHold()
     {
         release();
-        m_job.waitForFinished();
+        // The job ends on the worker; its awaiter may resume whenever.
+        m_gates->ended.acquire();
     }
 
     bool waitStarted()
     {
-        return TaskRunner::waitUntil([this] { return m_started.available() > 0; });
+        return TaskRunner::waitUntil([this] { return m_gates->started.available() > 0; });
     }
     void release()
     {
         if (!m_released)
-            m_release.release();
+            m_gates->release.release();
         m_released = true;
     }
 
 private:
-    QSemaphore m_started;
-    QSemaphore m_release;
+    struct Gates
+    {
+        QSemaphore started;
+        QSemaphore release;
+        QSemaphore ended;
+    };
+    std::shared_ptr<Gates> m_gates;
+    QCoro::Task<> m_task;
     bool m_released = false;
-    QFuture<void> m_job;
 };
 
 QStringList titlesOf(const QList<DayEvents>& days)
@@ -187,8 +191,17 @@ private:
 
     void load() { TaskRunner::run(state().requestAccessAndLoad()); }
 
-    // Lets the store-change notifications of the set-up writes go by.
-    void settle() { QTest::qWait(400); }
+    // Lets the store-change notifications of the writes so far go by, with the refreshes they
+    // bring: the store has no look at changed folders due, every notification is delivered,
+    // and the watch, if one runs, has none in hand.
+    void settle()
+    {
+        QVERIFY(TaskRunner::waitUntil([this] {
+            return !m_store->isCheckingForChanges()
+                && NotificationCenter::defaultCenter().pendingCount() == 0
+                && !state().hasPendingStoreChanges();
+        }));
+    }
 
 private Q_SLOTS:
     void cleanup()
@@ -422,7 +435,10 @@ private Q_SLOTS:
             QVERIFY(TaskRunner::waitUntil([this] { return state().eventsVM().isLoading(); }));
             NotificationCenter::defaultCenter().post(changed);
             NotificationCenter::defaultCenter().post(changed);
-            QTest::qWait(50); // the two posts reach the stream while the refresh waits
+            // The two posts reach the stream while the refresh waits.
+            QVERIFY(TaskRunner::waitUntil(
+                [] { return NotificationCenter::defaultCenter().pendingCount() == 0; }));
+            QVERIFY(state().hasPendingStoreChanges());
             QCOMPARE(refreshes.count(), 0);
         }
         QVERIFY(TaskRunner::waitUntil([&] { return refreshes.count() >= 3; }));
@@ -543,9 +559,9 @@ private Q_SLOTS:
         const CalendarEvent friday = occurrenceOn(7);
         QCOMPARE(friday.startDate, rome(2025, 3, 7, 10));
 
-        QList<EKEventPtr> opened;
-        EventEditorPanel::shared().setPresenter(
-            [&](AppState&, EKEventPtr event) { opened << event; });
+        QList<EKEventConstPtr> opened;
+        connect(&state(), &AppState::editorRequested, this,
+            [&](const EKEventConstPtr& event) { opened << event; });
         state().openEditEvent(friday);
         QVERIFY(TaskRunner::waitUntil([&] { return !opened.isEmpty(); }));
         QCOMPARE(opened.first()->startDate(), rome(2025, 3, 7, 10));
@@ -567,11 +583,9 @@ private Q_SLOTS:
         load();
         const CalendarEvent review = state().eventsVM().dayEvents().first().events.first();
 
-        QList<EKEventPtr> opened;
-        EventEditorPanel::shared().setPresenter([&](AppState& appState, EKEventPtr event) {
-            QCOMPARE(&appState, &state());
-            opened << event;
-        });
+        QList<EKEventConstPtr> opened;
+        connect(&state(), &AppState::editorRequested, this,
+            [&](const EKEventConstPtr& event) { opened << event; });
         state().openEditEvent(review);
         QVERIFY(opened.isEmpty()); // the lookup runs on its own
         QVERIFY(TaskRunner::waitUntil([&] { return !opened.isEmpty(); }));
@@ -584,11 +598,10 @@ private Q_SLOTS:
         unknown.id = u"no-such-event"_s;
         state().setEditingEvent(nullptr);
         state().openEditEvent(unknown);
+        // Queued behind the lookup on the one worker, so the lookup has ended with it.
         TaskRunner::run(state().eventStore().eventWithIdentifier(u"flush"_s));
-        QTest::qWait(20);
         QCOMPARE(opened.size(), 1);
         QVERIFY(!state().editingEvent());
-        EventEditorPanel::shared().setPresenter({});
     }
 
     void failedSave()

@@ -2,7 +2,6 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -12,6 +12,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Persistence/ModelContainer.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
+#include "Views/EventEditor/EventEditorPanel.h"
 #include "Views/Main/MainPopoverView.h"
 #include "Views/Main/MenuBarLabel.h"
 #include "Views/Main/PopoverController.h"
@@ -100,6 +101,29 @@ private Q_SLOTS:
         watcher.callItem(app.statusItem().serviceName(), u"Event"_s,
             { 3, u"clicked"_s, noData, 0u }, u"com.canonical.dbusmenu"_s, u"/MenuBar"_s);
         QTRY_COMPARE(settings.size(), 1);
+    }
+
+    void editorRequestsReachThePanel()
+    {
+        RecordingNotificationCenter center;
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        MireloApp app(defaults, QDBusConnection::sessionBus());
+        AppState* openedFor = nullptr;
+        QList<EKEventConstPtr> opened;
+        EventEditorPanel::shared().setPresenter(
+            [&](AppState& appState, const EKEventConstPtr& existingEvent) {
+                openedFor = &appState;
+                opened << existingEvent;
+            });
+
+        // The state asks; the application opens the panel with the one state.
+        const auto event = std::make_shared<const EKEvent>();
+        Q_EMIT app.appState().editorRequested(event);
+        Q_EMIT app.appState().editorRequested(nullptr);
+        QCOMPARE(openedFor, &app.appState());
+        QCOMPARE(opened, (QList<EKEventConstPtr> { event, nullptr }));
+        EventEditorPanel::shared().setPresenter({});
     }
 
     void setsUpAnEmptyMarkerStore()

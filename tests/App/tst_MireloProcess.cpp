@@ -7,7 +7,6 @@
 #include "Platform/StatusNotifier/StatusNotifierTypes.h"
 
 #include "FakeNotificationServer.h"
-#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>

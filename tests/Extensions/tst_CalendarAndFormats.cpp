@@ -2,7 +2,6 @@
 #include "Extensions/IcuDateFormat.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 namespace {

@@ -1,6 +1,5 @@
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>

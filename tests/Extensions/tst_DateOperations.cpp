@@ -4,7 +4,6 @@
 #include "Extensions/Localized.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace DateOperations;

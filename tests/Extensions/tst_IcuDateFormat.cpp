@@ -3,7 +3,6 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <thread>

@@ -4,7 +4,6 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

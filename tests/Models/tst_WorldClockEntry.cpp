@@ -3,7 +3,6 @@
 #include "Models/WorldClockEntry.h"
 #include "Platform/Foundation/TimeZones.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QTimeZone>
 

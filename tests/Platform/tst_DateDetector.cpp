@@ -3,7 +3,6 @@
 #include "Platform/DataDetection/DateDetector.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,6 @@
 #include "Platform/Log/LogText.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

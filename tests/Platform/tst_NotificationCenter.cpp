@@ -2,7 +2,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QThread>
 
@@ -31,7 +30,7 @@ private Q_SLOTS:
         center.post(name);
         QVERIFY(calls.isEmpty()); // never inside post()
         QVERIFY(TaskRunner::waitUntil([&] { return calls.size() == 4; }));
-        QTest::qWait(5);
+        QCOMPARE(center.pendingCount(), 0); // nothing more is on its way
         QCOMPARE(calls, (QStringList { u"first"_s, u"second"_s, u"first"_s, u"second"_s }));
 
         center.removeObserver(first);

@@ -2,7 +2,6 @@
 #include "RecordingPasteboard.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QTest>
 

@@ -4,7 +4,6 @@
 #include "Platform/LocalizedError.h"
 #include "Platform/LoginItem/SMAppService.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

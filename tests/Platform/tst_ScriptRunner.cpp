@@ -2,7 +2,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -204,9 +203,12 @@ private Q_SLOTS:
         DesktopScriptRunner runner;
         runner.run(u"do shell script \"touch /tmp/x\""_s);
         runner.run(ScriptRunner::activationScript() + u"\n"_s);
-        // The handler would have written its file by the time a started one does in the tests
-        // above; nothing may appear.
-        QTest::qWait(300);
+        // A handler that the two had started would have written its file by the time one that
+        // is started after them has: nothing may appear.
+        const QString control = installFakeCalendar(u"control.desktop"_s, u"control"_s, "");
+        setDefault(u"control.desktop"_s);
+        runner.run(ScriptRunner::activationScript());
+        QVERIFY(TaskRunner::waitUntil([&] { return QFile::exists(control); }));
         QVERIFY(!QFile::exists(args));
     }
 };

@@ -3,7 +3,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>

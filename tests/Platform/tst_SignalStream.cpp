@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroSignal>
 
-#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -63,7 +62,7 @@ private Q_SLOTS:
             for (int i = 0; i < 20; ++i)
                 stream.yield();
             consumer->insideProducer = false;
-            QTest::qWait(1);
+            QCoreApplication::processEvents(); // the consumer may take some before the next
         }
         QVERIFY(TaskRunner::waitUntil([&] { return consumer->received == 100; }));
         QVERIFY(!consumer->resumedInsideProducer);
@@ -77,8 +76,8 @@ private Q_SLOTS:
     {
         SignalStream stream;
         auto consumer = std::make_shared<Consumer>();
-        auto task = consume(&stream, consumer);
-        QTest::qWait(5);
+        auto task = consume(&stream, consumer); // waits at once: nothing is pending
+        QCoreApplication::processEvents();
         QCOMPARE(consumer->received, 0);
         consumer->insideProducer = true;
         stream.yield();
@@ -120,12 +119,12 @@ private Q_SLOTS:
     {
         auto* stream = new SignalStream;
         auto consumer = std::make_shared<Consumer>();
-        auto task = consume(stream, consumer);
-        QTest::qWait(2);
+        auto task = consume(stream, consumer); // waits at once: nothing is pending
         stream->yield();
         delete stream;
         // The queued wake-up went with the stream: the consumer is never resumed on freed memory.
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(consumer->received, 0);
     }
 };

@@ -2,7 +2,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

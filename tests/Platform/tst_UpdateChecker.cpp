@@ -6,7 +6,6 @@
 #include "Extensions/Localized.h"
 #include "Platform/Updates/UpdateChecker.h"
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 

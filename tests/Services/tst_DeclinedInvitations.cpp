@@ -1,7 +1,6 @@
 #include "Services/DeclinedInvitations.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,5 @@
 #include "FixedClock.h"
+#include "LogCapture.h"
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/Concurrency/SignalStream.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -6,13 +7,11 @@
 #include "Platform/Log/Logging.h"
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
-#include "LogCapture.h"
 #include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -24,7 +23,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QTimeZone kRome("Europe/Rome");
-
 
 QStringList titles(const QList<EKEventPtr>& events)
 {
@@ -53,10 +51,19 @@ class WorkerHold
 public:
     explicit WorkerHold(SerialWorker& worker)
         : m_gate(std::make_shared<QSemaphore>())
-        , m_task(worker.run([gate = m_gate] { gate->acquire(); }))
+        , m_started(std::make_shared<QSemaphore>())
+        , m_task(worker.run([gate = m_gate, started = m_started] {
+            started->release();
+            gate->acquire();
+        }))
     {
     }
     ~WorkerHold() { release(); }
+    // Whether the worker has come to the hold.
+    bool waitStarted()
+    {
+        return TaskRunner::waitUntil([this] { return m_started->available() > 0; });
+    }
     void release()
     {
         if (m_released)
@@ -68,6 +75,7 @@ public:
 
 private:
     std::shared_ptr<QSemaphore> m_gate;
+    std::shared_ptr<QSemaphore> m_started;
     QCoro::Task<> m_task;
     bool m_released = false;
 };
@@ -233,9 +241,10 @@ private Q_SLOTS:
         const EKEventPtr event = TaskRunner::run(service.newEvent());
         QVERIFY(event);
         QVERIFY(!event->eventIdentifier().has_value());
-        TaskRunner::run(service.setCalendar(event, argument));
-        QVERIFY(event->calendar());
-        QCOMPARE(event->calendar()->calendarIdentifier(), expectDefault ? defaultID : otherID);
+        const EKEventConstPtr placed = TaskRunner::run(service.setCalendar(event, argument));
+        QVERIFY(placed->calendar());
+        QCOMPARE(placed->calendar()->calendarIdentifier(), expectDefault ? defaultID : otherID);
+        QVERIFY(!event->calendar()); // a copy went into the calendar
     }
 
     void saveAndDeleteLog_data()
@@ -262,21 +271,23 @@ private Q_SLOTS:
         event->setTitle(title);
         event->setStartDate(rome(2025, 5, 2, 15));
         event->setEndDate(rome(2025, 5, 2, 16));
-        TaskRunner::run(service.setCalendar(event, std::nullopt));
-        TaskRunner::run(service.save(event, EKSpan::ThisEvent));
+        const EKEventConstPtr placed = TaskRunner::run(service.setCalendar(event, std::nullopt));
+        const EKEventConstPtr saved = TaskRunner::run(service.save(placed, EKSpan::ThisEvent));
         QCOMPARE(log.messages(), QStringList { u"Event saved: "_s + logged });
         QCOMPARE(log.entries().first().type, QtInfoMsg);
 
-        QVERIFY(event->eventIdentifier().has_value());
+        // The saved event comes back; what was handed in is left as it was.
+        QVERIFY(saved->eventIdentifier().has_value());
+        QVERIFY(!placed->eventIdentifier().has_value());
         const EKEventPtr found
-            = TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier()));
+            = TaskRunner::run(service.eventWithIdentifier(*saved->eventIdentifier()));
         QVERIFY(found);
         QCOMPARE(found->title().value_or(QString()), title.value_or(QString()));
 
         log.clear();
-        TaskRunner::run(service.deleteEvent(event, EKSpan::ThisEvent));
+        TaskRunner::run(service.deleteEvent(saved, EKSpan::ThisEvent));
         QCOMPARE(log.messages(), QStringList { u"Event deleted: "_s + logged });
-        QVERIFY(!TaskRunner::run(service.eventWithIdentifier(*event->eventIdentifier())));
+        QVERIFY(!TaskRunner::run(service.eventWithIdentifier(*saved->eventIdentifier())));
         QVERIFY(
             TaskRunner::run(service.fetchEvents(rome(2025, 5, 1), rome(2025, 6, 1), std::nullopt))
                 .isEmpty());
@@ -346,7 +357,8 @@ private Q_SLOTS:
             flag = true;
         };
         auto pending = fetch(service, done);
-        QTest::qWait(20);
+        QVERIFY(hold->waitStarted());
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!done);
         hold.reset();
         QVERIFY(TaskRunner::waitUntil([&] { return done; }));
@@ -371,8 +383,8 @@ private Q_SLOTS:
             event->setTitle(u"Change %1"_s.arg(i));
             event->setStartDate(rome(2025, 5, 2, 9 + i));
             event->setEndDate(rome(2025, 5, 2, 10 + i));
-            TaskRunner::run(service.setCalendar(event, std::nullopt));
-            TaskRunner::run(service.save(event, EKSpan::ThisEvent));
+            TaskRunner::run(service.save(
+                TaskRunner::run(service.setCalendar(event, std::nullopt)), EKSpan::ThisEvent));
         }
         QVERIFY(TaskRunner::waitUntil(
             [&] { return first->pendingCount() == 2 && second->pendingCount() == 2; }));

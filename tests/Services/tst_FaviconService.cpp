@@ -3,7 +3,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QTest>

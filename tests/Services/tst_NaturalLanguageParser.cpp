@@ -2,7 +2,6 @@
 #include "Services/NaturalLanguageParser.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -6,7 +6,6 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QTimeZone>
 

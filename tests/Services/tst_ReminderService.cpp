@@ -7,7 +7,6 @@
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTest>
 

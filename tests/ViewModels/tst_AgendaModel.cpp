@@ -10,7 +10,6 @@
 #include "ViewModels/RemindersViewModel.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 

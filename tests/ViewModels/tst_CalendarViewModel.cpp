@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 #include "ViewModels/CalendarViewModel.h"
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 

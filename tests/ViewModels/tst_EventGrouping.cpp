@@ -4,7 +4,6 @@
 #include "TestEnvironment.h"
 #include "ViewModels/EventGrouping.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -6,7 +6,6 @@
 #include "TestEnvironment.h"
 #include "ViewModels/EventsViewModel.h"
 
-#include <QApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>

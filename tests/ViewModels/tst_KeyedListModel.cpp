@@ -2,7 +2,6 @@
 #include "ViewModels/KeyedListModel.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>

@@ -6,7 +6,6 @@
 #include "ViewModels/MonthGridModel.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

@@ -1,10 +1,9 @@
-#include "StoreFixture.h"
 #include "Services/ReminderService.h"
+#include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
 #include "ViewModels/RemindersViewModel.h"
 
-#include <QApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -193,13 +192,19 @@ private Q_SLOTS:
         bool allDone = false;
         bool workDone = false;
         auto all = loadAndMark(model, {}, allDone);
-        auto secondHold = m_service->worker().run([secondGate] { secondGate->acquire(); });
+        auto secondStarted = std::make_shared<QSemaphore>();
+        auto secondHold = m_service->worker().run([secondGate, secondStarted] {
+            secondStarted->release();
+            secondGate->acquire();
+        });
         auto work = loadAndMark(model, { m_workID }, workDone);
 
         // Each load waits for the lists, then for the reminders: the first one's second step
-        // queues behind the second hold.
+        // queues behind the second hold. Once that hold runs, the first one's lists have come
+        // back, and the queued resumption is handed to it here.
         firstGate->release();
-        QTest::qWait(20);
+        QVERIFY(TaskRunner::waitUntil([&] { return secondStarted->available() > 0; }));
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!allDone && !workDone);
         secondGate->release();
         QVERIFY(TaskRunner::waitUntil([&] { return allDone && workDone; }));

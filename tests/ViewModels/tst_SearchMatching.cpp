@@ -1,7 +1,6 @@
 #include "TestEnvironment.h"
 #include "ViewModels/SearchMatching.h"
 
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

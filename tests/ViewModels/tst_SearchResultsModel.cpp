@@ -10,7 +10,6 @@
 #include "ViewModels/SearchViewModel.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QTest>
 
 using namespace Qt::StringLiterals;

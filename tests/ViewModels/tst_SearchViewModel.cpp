@@ -8,7 +8,6 @@
 #include "ViewModels/SearchMatching.h"
 #include "ViewModels/SearchViewModel.h"
 
-#include <QApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>

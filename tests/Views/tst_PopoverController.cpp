@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 
 #include "App/AppState.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Views/Components/Animation.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Main/MainPopoverView.h"
 #include "Views/Main/PopoverController.h"
 

@@ -15,8 +15,8 @@
 
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Views/Components/Animation.h"
-#include "Views/Components/DetachedTask.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +43,8 @@ std::vector<Scene>& sceneList()
 
 QPalette lightPalette()
 {
-    QPalette palette = QStyleFactory::create(u"Fusion"_s)->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    QPalette palette = fusion->standardPalette();
     palette.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Button, QColor(0xf6, 0xf5, 0xf4));

@@ -2,10 +2,14 @@
 
 #include "App/AppState.h"
 #include "FixedClock.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "RecordingNotificationCenter.h"
+#include "TaskRunner.h"
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -20,7 +24,28 @@ struct AppStateHarness
     {
     }
 
+    // The state goes only once the work started on it has ended: a refresh still suspended
+    // would resume on a state that is gone.
+    ~AppStateHarness()
+    {
+        if (!waitUntilQuiet())
+            qWarning("the state still has work running as it goes");
+    }
+
     QString storeRoot() const { return folder.path() + QStringLiteral("/calendars"); }
+
+    // Waits until no detached task runs, every store notification is delivered and the store
+    // watch has no change in hand.
+    bool waitUntilQuiet(int timeoutMs = 10000)
+    {
+        return TaskRunner::waitUntil(
+            [this] {
+                return DetachedTask::running() == 0
+                    && NotificationCenter::defaultCenter().pendingCount() == 0
+                    && !state->hasPendingStoreChanges();
+            },
+            timeoutMs);
+    }
 
     QTemporaryDir folder;
     FixedClock clock;

@@ -7,6 +7,16 @@
 
 #include <memory>
 
+// Tests of the interface run in a QApplication; the others, which link the core library
+// alone, in a QGuiApplication.
+#if defined(MIRELO_TEST_WIDGETS)
+#include <QApplication>
+#define MIRELO_TEST_APPLICATION QApplication
+#else
+#include <QGuiApplication>
+#define MIRELO_TEST_APPLICATION QGuiApplication
+#endif
+
 class QProcess;
 
 // What every test process runs in: a temporary home with its own XDG folders, a pinned time
@@ -63,14 +73,14 @@ private:
 // The same, with a session bus of the test's own.
 #define MIRELO_TEST_MAIN_WITH_BUS(TestObject) MIRELO_TEST_MAIN_IMPL(TestObject, true)
 
-#define MIRELO_TEST_MAIN_IMPL(TestObject, withBus)                                                  \
-    int main(int argc, char** argv)                                                                 \
-    {                                                                                               \
-        TestEnvironment environment;                                                                \
-        QApplication app(argc, argv);                                                               \
-        if (withBus)                                                                                \
-            environment.startSessionBus();                                                          \
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));                      \
-        TestObject test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                     \
+#define MIRELO_TEST_MAIN_IMPL(TestObject, withBus)                                                 \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TestEnvironment environment;                                                               \
+        MIRELO_TEST_APPLICATION app(argc, argv);                                                   \
+        if (withBus)                                                                               \
+            environment.startSessionBus();                                                         \
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));                     \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -79,15 +79,22 @@ public:
 
     // The event with that identifier (for a repeating event, its first occurrence), or null.
     EKEventPtr eventWithIdentifier(const QString& identifier);
+    // The occurrence of the event with that identifier that starts at occurrenceStart, as the
+    // store holds it now, or null when none starts there.
+    EKEventPtr eventWithIdentifier(const QString& identifier, const QDateTime& occurrenceStart);
 
-    // Writes commit at once and post the change notification.
+    // Writes commit at once and post the change notification. A save leaves the event standing
+    // for what was written (its identifier, calendar and the store's record of what it read).
     void saveEvent(const EKEventPtr& event, EKSpan span);
-    void removeEvent(const EKEventPtr& event, EKSpan span);
+    void removeEvent(const EKEventConstPtr& event, EKSpan span);
     void saveReminder(const EKReminderPtr& reminder);
     void removeReminder(const EKReminderPtr& reminder);
 
     // How many item files the connections of this root have parsed so far.
     int parsedFileCount() const;
+    // Whether the store still has to look at folders that changed, after which it may post
+    // its change notification. Main thread only.
+    bool isCheckingForChanges() const;
 
 private:
     friend class EKEvent;

@@ -1,6 +1,7 @@
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
 #include "Platform/CalendarStore/ICalendarItem_p.h"
+#include "Platform/Concurrency/ThreadSanitizer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
@@ -333,6 +334,7 @@ void EKStoreRoot::parseChangedLocked()
     }
     if (!jobs.empty()) {
         auto parseOne = [](Job& job) {
+            ThreadSanitizer::takeOver(&job);
             ItemFile& file = *job.file;
             struct stat st;
             const QByteArray native = QFile::encodeName(file.path);
@@ -354,12 +356,18 @@ void EKStoreRoot::parseChangedLocked()
             file.parsed = parsed;
             file.parsedSize = file.size;
             file.parsedMtime = file.mtime;
+            ThreadSanitizer::handOver(&job);
         };
         if (jobs.size() < 16) {
             for (Job& job : jobs)
                 parseOne(job);
         } else {
+            // The pool hands the jobs over and back inside Qt, out of a thread checker's sight.
+            for (Job& job : jobs)
+                ThreadSanitizer::handOver(&job);
             QtConcurrent::blockingMap(parsePool(), jobs, parseOne);
+            for (Job& job : jobs)
+                ThreadSanitizer::takeOver(&job);
         }
         m_parseCount += int(jobs.size());
     }

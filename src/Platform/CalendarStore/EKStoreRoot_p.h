@@ -43,7 +43,7 @@ public:
     EKEventPtr event(const QString& identifier);
 
     void saveEvent(const EKEventPtr& event, EKSpan span);
-    void removeEvent(const EKEventPtr& event, EKSpan span);
+    void removeEvent(const EKEventConstPtr& event, EKSpan span);
     void saveReminder(const EKReminderPtr& reminder);
     void removeReminder(const EKReminderPtr& reminder);
 

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
-#include <QPointer>
+#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -56,17 +56,28 @@ void EKStoreWatcher::setDirectories(const QStringList& directories)
 
 void EKStoreWatcher::post(const QStringList& directories)
 {
+    {
+        QMutexLocker locker(&m_postedMutex);
+        m_postedLists.append(directories);
+    }
     m_posted.ref();
-    QPointer<EKStoreWatcher> self = this;
-    QMetaObject::invokeMethod(
-        this,
-        [self, directories] {
-            if (!self)
-                return;
-            self->setDirectories(directories);
-            self->m_posted.deref();
-        },
-        Qt::QueuedConnection);
+    // Queued by name rather than as a functor: the list crosses the threads through the lock
+    // above, and the queued event is made and read inside Qt alone, so a thread checker that
+    // cannot look into Qt still sees the hand-off. A watcher that goes takes the call with it.
+    QMetaObject::invokeMethod(this, "takePosted", Qt::QueuedConnection);
+}
+
+void EKStoreWatcher::takePosted()
+{
+    QStringList directories;
+    {
+        QMutexLocker locker(&m_postedMutex);
+        if (m_postedLists.isEmpty())
+            return;
+        directories = m_postedLists.takeFirst();
+    }
+    setDirectories(directories);
+    m_posted.deref();
 }
 
 bool EKStoreWatcher::isIdle() const

@@ -3,6 +3,8 @@
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -33,6 +35,8 @@ public:
     int checkCount() const { return m_checks; }
 
 private:
+    // Queued once per post(); takes the oldest list posted.
+    Q_INVOKABLE void takePosted();
     void directoryChanged(const QString& path);
     void schedule();
     void check();
@@ -43,5 +47,7 @@ private:
     QElapsedTimer m_burst;
     QSet<QString> m_watched;
     QAtomicInt m_posted;
+    QMutex m_postedMutex;
+    QList<QStringList> m_postedLists;
     int m_checks = 0;
 };

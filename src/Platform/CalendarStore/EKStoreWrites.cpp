@@ -105,9 +105,9 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
         = findCollection(calendar->calendarIdentifier(), EKEntityType::Event, &account);
     if (!target)
         fail("store.error.noCalendar");
-    std::shared_ptr<EKItemStoreData> data = event->storeData();
-    if (data) {
-        data = std::make_shared<EKItemStoreData>(*data);
+    std::shared_ptr<EKItemStoreData> data;
+    if (event->storeData()) {
+        data = std::make_shared<EKItemStoreData>(*event->storeData());
         materialiseOccurrence(*data);
     }
     QByteArray existing;
@@ -196,7 +196,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     }
 }
 
-void EKStoreRoot::removeEvent(const EKEventPtr& event, EKSpan span)
+void EKStoreRoot::removeEvent(const EKEventConstPtr& event, EKSpan span)
 {
     if (!event || !event->storeData())
         fail("store.error.notFound");

@@ -16,6 +16,9 @@
 // reminders, participants, recurrence rules and alarms. They are plain objects shared by
 // pointer; the store fills them and takes them back for saving. Each carries an opaque
 // reference to the item it came from, which only the store reads.
+//
+// An event handed to another thread is never changed afterwards: whoever wants to change one
+// copies it (EKEvent copies are cheap and stand for the same stored item) and hands the copy on.
 
 enum class EKEntityType { Event, Reminder };
 
@@ -144,6 +147,13 @@ public:
     // A new event that the store has not saved yet.
     static std::shared_ptr<EKEvent> eventWithEventStore(EKEventStore& store);
 
+    EKEvent() = default;
+    // A copy stands for the same stored item as read: it shares the store's record of what was
+    // read, which nobody changes in place (a save gives the saved event a new one), so editing
+    // the copy leaves the original as it was.
+    EKEvent(const EKEvent&) = default;
+    EKEvent& operator=(const EKEvent&) = default;
+
     // Shared by all occurrences of a repeating event; absent until the event is saved.
     std::optional<QString> eventIdentifier() const { return m_identifier; }
     std::optional<QString> title() const { return m_title; }
@@ -195,8 +205,11 @@ public:
     }
     void setOccurrenceDate(std::optional<QDateTime> date) { m_occurrenceDate = std::move(date); }
 
-    std::shared_ptr<EKItemStoreData> storeData() const { return m_storeData; }
-    void setStoreData(std::shared_ptr<EKItemStoreData> data) { m_storeData = std::move(data); }
+    std::shared_ptr<const EKItemStoreData> storeData() const { return m_storeData; }
+    void setStoreData(std::shared_ptr<const EKItemStoreData> data)
+    {
+        m_storeData = std::move(data);
+    }
 
 private:
     std::optional<QString> m_identifier;
@@ -212,9 +225,11 @@ private:
     QList<EKRecurrenceRule> m_recurrenceRules;
     QList<EKAlarm> m_alarms;
     std::optional<QDateTime> m_occurrenceDate;
-    std::shared_ptr<EKItemStoreData> m_storeData;
+    std::shared_ptr<const EKItemStoreData> m_storeData;
 };
 using EKEventPtr = std::shared_ptr<EKEvent>;
+// An event that nothing changes any more: what records hold and what crosses threads.
+using EKEventConstPtr = std::shared_ptr<const EKEvent>;
 
 // The due date of a reminder as the store keeps it: a day, optionally a time, and the time
 // zone the components carry (none: floating, read in the current time zone).

@@ -46,8 +46,32 @@ int NotificationCenter::observerCount(const QString& name) const
 
 void NotificationCenter::post(const QString& name)
 {
-    QMetaObject::invokeMethod(
-        this, [this, name] { deliver(name); }, Qt::QueuedConnection);
+    {
+        QMutexLocker locker(&m_postedMutex);
+        m_posted.append(name);
+    }
+    // Queued by name rather than as a functor: what crosses the threads goes through the lock
+    // above, and the queued event is made and read inside Qt alone, so a thread checker that
+    // cannot look into Qt still sees every hand-off.
+    QMetaObject::invokeMethod(this, "deliverPosted", Qt::QueuedConnection);
+}
+
+int NotificationCenter::pendingCount() const
+{
+    QMutexLocker locker(&m_postedMutex);
+    return int(m_posted.size());
+}
+
+void NotificationCenter::deliverPosted()
+{
+    QString name;
+    {
+        QMutexLocker locker(&m_postedMutex);
+        if (m_posted.isEmpty())
+            return;
+        name = m_posted.takeFirst();
+    }
+    deliver(name);
 }
 
 void NotificationCenter::deliver(const QString& name)

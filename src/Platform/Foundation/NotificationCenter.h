@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -28,9 +29,13 @@ public:
 
     // Thread-safe. Observers are called later, from the main thread's event loop.
     void post(const QString& name);
+    // Posts not delivered yet. Thread-safe.
+    int pendingCount() const;
 
 private:
     explicit NotificationCenter(QObject* parent = nullptr);
+    // Queued once per post; delivers the oldest name posted.
+    Q_INVOKABLE void deliverPosted();
     void deliver(const QString& name);
 
     struct Observer
@@ -44,4 +49,6 @@ private:
     mutable QMutex m_mutex;
     QHash<Token, Observer> m_observers;
     Token m_nextToken = 1;
+    mutable QMutex m_postedMutex;
+    QList<QString> m_posted;
 };

@@ -5,6 +5,7 @@
 #include "App/SettingsKeys.h"
 #include "Extensions/Localized.h"
 #include "Models/CalendarEvent.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/DataDetection/LinkDetector.h"
 #include "Platform/TodoApplication/TodoApplication.h"
 #include "Platform/Workspace/Workspace.h"
@@ -14,7 +15,6 @@
 #include "Views/Agenda/FaviconImage.h"
 #include "Views/Agenda/RowMenu.h"
 #include "Views/Agenda/RowPainting.h"
-#include "Views/Components/DetachedTask.h"
 
 #include <QCoro/QCoroTask>
 #include <QMenu>
@@ -186,7 +186,7 @@ void ReminderAgendaRow::toggle(AppState& appState, const CalendarEvent& reminder
     DetachedTask::start(
         changeAndReload(
             &appState, appState.reminderService().toggleCompletion(*reminder.reminderIdentifier)),
-        "Toggling a reminder");
+        &appState, "Toggling a reminder");
 }
 
 void ReminderAgendaRow::remove(AppState& appState, const CalendarEvent& reminder)
@@ -196,7 +196,7 @@ void ReminderAgendaRow::remove(AppState& appState, const CalendarEvent& reminder
     DetachedTask::start(
         changeAndReload(
             &appState, appState.reminderService().deleteReminder(*reminder.reminderIdentifier)),
-        "Deleting a reminder");
+        &appState, "Deleting a reminder");
 }
 
 std::optional<QUrl> ReminderAgendaRow::offeredLink(const std::optional<QUrl>& link)
@@ -216,6 +216,6 @@ void ReminderAgendaRow::openInReminders(AppState& appState)
 {
     if (TodoApplication::shared().open())
         return;
-    DetachedTask::start(
-        openReminderListsFolder(appState.reminderService()), "Opening the reminder lists");
+    DetachedTask::start(openReminderListsFolder(appState.reminderService()), &appState,
+        "Opening the reminder lists");
 }

@@ -6,7 +6,7 @@ EventEditorPanel& EventEditorPanel::shared()
     return *panel;
 }
 
-void EventEditorPanel::open(AppState& appState, EKEventPtr existingEvent)
+void EventEditorPanel::open(AppState& appState, EKEventConstPtr existingEvent)
 {
     if (m_presenter)
         m_presenter(appState, existingEvent);

@@ -18,15 +18,15 @@ public:
     static EventEditorPanel& shared();
 
     // Opens the editor on the store event (none: a new event).
-    void open(AppState& appState, EKEventPtr existingEvent);
+    void open(AppState& appState, EKEventConstPtr existingEvent);
 
     // What open() shows. The editor window installs itself here; tests install a recorder.
-    using Presenter = std::function<void(AppState& appState, EKEventPtr existingEvent)>;
+    using Presenter = std::function<void(AppState& appState, EKEventConstPtr existingEvent)>;
     void setPresenter(Presenter presenter);
 
 Q_SIGNALS:
     // Emitted by every open(), after the presenter ran.
-    void opened(AppState* appState, EKEventPtr existingEvent);
+    void opened(AppState* appState, EKEventConstPtr existingEvent);
 
 private:
     EventEditorPanel() = default;

@@ -3,11 +3,11 @@
 #include "App/AppState.h"
 #include "Extensions/DisplayText.h"
 #include "Extensions/Localized.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Log/Logging.h"
 #include "Views/Calendar/CalendarGridView.h"
 #include "Views/Calendar/MonthNavigationBar.h"
 #include "Views/Components/AlertOverlay.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Look.h"
 #include "Views/EventEditor/RecurrenceSpanPicker.h"
@@ -73,8 +73,9 @@ MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
     connect(m_toolbar, &BottomToolbar::quitRequested, this, &MainPopoverView::quitRequested);
 
     // One full refresh per change of the shown month, neither merged nor cancelled.
-    connect(&m_appState, &AppState::monthDateChanged, this,
-        [this] { DetachedTask::start(m_appState.refreshAll(), "Refreshing the shown month"); });
+    connect(&m_appState, &AppState::monthDateChanged, this, [this] {
+        DetachedTask::start(m_appState.refreshAll(), this, "Refreshing the shown month");
+    });
 
     connect(
         &m_appState, &AppState::isShowingSearchChanged, this, &MainPopoverView::updateSearchSheet);
@@ -136,15 +137,14 @@ void MainPopoverView::showEvent(QShowEvent* event)
 void MainPopoverView::startStartupTasks()
 {
     ++m_runningLoads;
-    DetachedTask::start(m_appState.requestAccessAndLoad(), "Loading the calendar data",
-        [view = QPointer<MainPopoverView>(this)] {
-            if (!view)
-                return;
-            --view->m_runningLoads;
-            Q_EMIT view->loadFinished();
+    DetachedTask::start(
+        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", [this] {
+            --m_runningLoads;
+            Q_EMIT loadFinished();
         });
     // Returns at once: the watch runs once per state, started by the top-bar label.
-    DetachedTask::startLongLived(m_appState.watchStoreChanges(), "Watching the calendar store");
+    DetachedTask::startLongLived(
+        m_appState.watchStoreChanges(), this, "Watching the calendar store");
 }
 
 void MainPopoverView::installShortcuts()
@@ -226,7 +226,7 @@ void MainPopoverView::updateDeleteAlert()
             // A delete whose event was forgotten meanwhile does nothing.
             if (const std::optional<CalendarEvent> event = m_appState.pendingDeleteEvent())
                 DetachedTask::start(
-                    m_appState.deleteEvent(*event, EKSpan::ThisEvent), "Deleting an event");
+                    m_appState.deleteEvent(*event, EKSpan::ThisEvent), this, "Deleting an event");
         });
         watchOverlay(m_deleteAlert);
         connect(m_deleteAlert, &Overlay::dismissed, this,
@@ -265,7 +265,7 @@ void MainPopoverView::updateSpanSheet()
     if (event) {
         auto* picker = new RecurrenceSpanPicker([this, captured = *event](EKSpan span) {
             m_appState.setIsShowingSpanPicker(false);
-            DetachedTask::start(m_appState.deleteEvent(captured, span), "Deleting an event");
+            DetachedTask::start(m_appState.deleteEvent(captured, span), this, "Deleting an event");
         });
         m_spanSheet->setContent(picker);
         m_spanSheet->setAccessibleName(Localized::text("This is a repeating event."));

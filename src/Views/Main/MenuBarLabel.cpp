@@ -4,32 +4,14 @@
 #include "App/SettingsKeys.h"
 #include "Extensions/IcuDateFormat.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/Logging.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 
-#include <QCoro/QCoroTask>
-
-#include <exception>
-#include <functional>
-
 namespace {
 
 constexpr int kTickMilliseconds = 30 * 1000;
-
-// A start-up task runs on its own; nobody awaits it, so its failure is logged here.
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* name, std::function<void()> onEnd = {})
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& error) {
-        qCWarning(lcAppState, "%s ended with an error: %s", name, error.what());
-    } catch (...) {
-        qCWarning(lcAppState, "%s ended with an unknown error", name);
-    }
-    if (onEnd)
-        onEnd();
-}
 
 } // namespace
 
@@ -74,14 +56,13 @@ void MenuBarLabel::show()
     m_shown = true;
     m_timer.start();
     m_isLoading = true;
-    runDetached(m_appState.requestAccessAndLoad(), "Loading the calendar data",
-        [label = QPointer<MenuBarLabel>(this)] {
-            if (!label)
-                return;
-            label->m_isLoading = false;
-            Q_EMIT label->loadingFinished();
+    DetachedTask::start(
+        m_appState.requestAccessAndLoad(), this, "Loading the calendar data", [this] {
+            m_isLoading = false;
+            Q_EMIT loadingFinished();
         });
-    runDetached(m_appState.watchStoreChanges(), "Watching the calendar store");
+    DetachedTask::startLongLived(
+        m_appState.watchStoreChanges(), this, "Watching the calendar store");
 }
 
 void MenuBarLabel::tick()

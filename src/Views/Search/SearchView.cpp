@@ -2,11 +2,11 @@
 
 #include "App/AppState.h"
 #include "Extensions/Localized.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Log/Logging.h"
 #include "ViewModels/SearchResultsModel.h"
 #include "ViewModels/SearchViewModel.h"
 #include "Views/Components/BusyIndicator.h"
-#include "Views/Components/DetachedTask.h"
 #include "Views/Components/Divider.h"
 #include "Views/Components/Look.h"
 #include "Views/Components/PlainButton.h"
@@ -145,7 +145,7 @@ void SearchView::updateState()
 void SearchView::submit()
 {
     // Every Return starts one more search; a search is never cancelled.
-    DetachedTask::start(m_appState.searchVM().search(), "Searching");
+    DetachedTask::start(m_appState.searchVM().search(), this, "Searching");
 }
 
 void SearchView::clear()

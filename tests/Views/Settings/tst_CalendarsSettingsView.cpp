@@ -106,14 +106,9 @@ private Q_SLOTS:
         TaskRunner::run(m_harness->state->requestAccessAndLoad());
     }
 
-    void cleanup()
-    {
-        // A reminder-list switch reloads the reminders on its own: let that end while the
-        // state is still there. One more job on each worker runs after the ones queued before.
-        TaskRunner::run(m_harness->state->reminderService().fetchReminderCalendars());
-        TaskRunner::run(m_harness->state->eventStore().fetchCalendars());
-        m_harness.reset();
-    }
+    // A reminder-list switch reloads the reminders on its own; the harness lets that end
+    // before the state goes.
+    void cleanup() { m_harness.reset(); }
 
     void listsEveryCalendarAndReminderList()
     {
