@@ -236,6 +236,10 @@
         <translation>%1</translation>
     </message>
     <message>
+        <source>One calendar with events</source>
+        <translation>Events in one calendar</translation>
+    </message>
+    <message>
         <source>%lld calendars with events</source>
         <translation>Events in %1 calendars</translation>
     </message>

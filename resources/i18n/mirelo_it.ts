@@ -236,6 +236,10 @@
         <translation>%1</translation>
     </message>
     <message>
+        <source>One calendar with events</source>
+        <translation>Eventi in un calendario</translation>
+    </message>
+    <message>
         <source>%lld calendars with events</source>
         <translation>Eventi in %1 calendari</translation>
     </message>
@@ -329,7 +333,7 @@
     </message>
     <message>
         <source>All Future Events</source>
-        <translation>Tutti gli eventi futuri</translation>
+        <translation>Anche i futuri</translation>
     </message>
     <message>
         <source>Tomorrow</source>
