@@ -349,7 +349,7 @@
     </message>
     <message>
         <source>Open Privacy Settings</source>
-        <translation>Open Privacy Settings</translation>
+        <translation>Open Calendars Folder</translation>
     </message>
     <message>
         <source>No upcoming events</source>

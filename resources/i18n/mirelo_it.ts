@@ -349,7 +349,7 @@
     </message>
     <message>
         <source>Open Privacy Settings</source>
-        <translation>Apri impostazioni privacy</translation>
+        <translation>Apri la cartella dei calendari</translation>
     </message>
     <message>
         <source>No upcoming events</source>
