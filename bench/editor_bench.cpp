@@ -4,6 +4,7 @@
 //
 //   editor_bench [ROUNDS]
 #include "App/AppState.h"
+#include "BenchTiming.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "StoreGenerator.h"
@@ -31,28 +32,9 @@
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-void runToEnd(QCoro::Task<> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
+using BenchTiming::median;
+using BenchTiming::runToEnd;
+using BenchTiming::threadCpuMs;
 
 // Notes the first paint of a widget.
 class FirstPaint : public QObject
@@ -78,12 +60,6 @@ struct Sample
     double wall = 0;
     double cpu = 0;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double worst(const std::vector<double>& values)
 {
