@@ -1,6 +1,7 @@
 // The popover's first paint with 500 items in its agenda, and scrolling that agenda. Prints wall
 // time and the main thread's own CPU time per paint and per scrolled frame.
 #include "App/AppState.h"
+#include "BenchTiming.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Services/FaviconService.h"
@@ -28,28 +29,8 @@
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-void runToEnd(QCoro::Task<> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
+using BenchTiming::runToEnd;
+using BenchTiming::threadCpuMs;
 
 void settle(int milliseconds)
 {

@@ -2,6 +2,7 @@
 // makes. Prints wall time and the main thread's own CPU time (the part of the refresh that
 // blocks the interface; the store work runs on the services' workers).
 #include "App/AppState.h"
+#include "BenchTiming.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "StoreGenerator.h"
@@ -25,28 +26,8 @@
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-void runToEnd(QCoro::Task<> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
+using BenchTiming::runToEnd;
+using BenchTiming::threadCpuMs;
 
 struct Figures
 {

@@ -3,6 +3,7 @@
 // own CPU time; the refresh that a month step starts runs its store work on the service's
 // worker.
 #include "App/AppState.h"
+#include "BenchTiming.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -29,12 +30,8 @@
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+using BenchTiming::median;
+using BenchTiming::threadCpuMs;
 
 bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
@@ -63,12 +60,6 @@ protected:
         return false;
     }
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 

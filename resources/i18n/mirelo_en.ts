@@ -4,6 +4,102 @@
 <context>
     <name>Mirelo</name>
     <message>
+        <source>New Event</source>
+        <translation>New Event</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>All Day</source>
+        <translation>All Day</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>Alert</translation>
+    </message>
+    <message>
+        <source>Event title or natural language...</source>
+        <translation>Event title or natural language...</translation>
+    </message>
+    <message>
+        <source>alert.none</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>alert.atTimeOfEvent</source>
+        <translation>At time of event</translation>
+    </message>
+    <message>
+        <source>alert.5min</source>
+        <translation>5 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.10min</source>
+        <translation>10 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.15min</source>
+        <translation>15 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.30min</source>
+        <translation>30 minutes before</translation>
+    </message>
+    <message>
+        <source>alert.1hour</source>
+        <translation>1 hour before</translation>
+    </message>
+    <message>
+        <source>alert.1day</source>
+        <translation>1 day before</translation>
+    </message>
+    <message>
+        <source>recurrence.none</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>recurrence.daily</source>
+        <translation>Every Day</translation>
+    </message>
+    <message>
+        <source>recurrence.weekly</source>
+        <translation>Every Week</translation>
+    </message>
+    <message>
+        <source>recurrence.monthly</source>
+        <translation>Every Month</translation>
+    </message>
+    <message>
+        <source>recurrence.yearly</source>
+        <translation>Every Year</translation>
+    </message>
+    <message>
         <source>countdown.now</source>
         <translation>now</translation>
     </message>
@@ -140,6 +236,10 @@
         <translation>%1</translation>
     </message>
     <message>
+        <source>One calendar with events</source>
+        <translation>Events in one calendar</translation>
+    </message>
+    <message>
         <source>%lld calendars with events</source>
         <translation>Events in %1 calendars</translation>
     </message>
@@ -249,7 +349,7 @@
     </message>
     <message>
         <source>Open Privacy Settings</source>
-        <translation>Open Privacy Settings</translation>
+        <translation>Open Calendars Folder</translation>
     </message>
     <message>
         <source>No upcoming events</source>
@@ -508,7 +608,7 @@
         <translation>Version %1 (%2)</translation>
     </message>
     <message>
-        <source>A lightweight macOS menu bar calendar</source>
+        <source>A lightweight calendar for the top bar of the Linux desktop</source>
         <translation>A lightweight calendar for the top bar of the Linux desktop</translation>
     </message>
     <message>

@@ -4,6 +4,102 @@
 <context>
     <name>Mirelo</name>
     <message>
+        <source>New Event</source>
+        <translation>Nuovo evento</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Salva</translation>
+    </message>
+    <message>
+        <source>All Day</source>
+        <translation>Tutto il giorno</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Inizio</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Fine</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Luogo</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Calendario</translation>
+    </message>
+    <message>
+        <source>Repeat</source>
+        <translation>Ripeti</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>Avviso</translation>
+    </message>
+    <message>
+        <source>Event title or natural language...</source>
+        <translation>Titolo o testo libero...</translation>
+    </message>
+    <message>
+        <source>alert.none</source>
+        <translation>Nessuno</translation>
+    </message>
+    <message>
+        <source>alert.atTimeOfEvent</source>
+        <translation>All'ora dell'evento</translation>
+    </message>
+    <message>
+        <source>alert.5min</source>
+        <translation>5 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.10min</source>
+        <translation>10 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.15min</source>
+        <translation>15 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.30min</source>
+        <translation>30 minuti prima</translation>
+    </message>
+    <message>
+        <source>alert.1hour</source>
+        <translation>1 ora prima</translation>
+    </message>
+    <message>
+        <source>alert.1day</source>
+        <translation>1 giorno prima</translation>
+    </message>
+    <message>
+        <source>recurrence.none</source>
+        <translation>Mai</translation>
+    </message>
+    <message>
+        <source>recurrence.daily</source>
+        <translation>Ogni giorno</translation>
+    </message>
+    <message>
+        <source>recurrence.weekly</source>
+        <translation>Ogni settimana</translation>
+    </message>
+    <message>
+        <source>recurrence.monthly</source>
+        <translation>Ogni mese</translation>
+    </message>
+    <message>
+        <source>recurrence.yearly</source>
+        <translation>Ogni anno</translation>
+    </message>
+    <message>
         <source>countdown.now</source>
         <translation>ora</translation>
     </message>
@@ -140,6 +236,10 @@
         <translation>%1</translation>
     </message>
     <message>
+        <source>One calendar with events</source>
+        <translation>Eventi in un calendario</translation>
+    </message>
+    <message>
         <source>%lld calendars with events</source>
         <translation>Eventi in %1 calendari</translation>
     </message>
@@ -233,7 +333,7 @@
     </message>
     <message>
         <source>All Future Events</source>
-        <translation>Tutti gli eventi futuri</translation>
+        <translation>Anche i futuri</translation>
     </message>
     <message>
         <source>Tomorrow</source>
@@ -249,7 +349,7 @@
     </message>
     <message>
         <source>Open Privacy Settings</source>
-        <translation>Apri impostazioni privacy</translation>
+        <translation>Apri la cartella dei calendari</translation>
     </message>
     <message>
         <source>No upcoming events</source>
@@ -508,7 +608,7 @@
         <translation>Versione %1 (%2)</translation>
     </message>
     <message>
-        <source>A lightweight macOS menu bar calendar</source>
+        <source>A lightweight calendar for the top bar of the Linux desktop</source>
         <translation>Un calendario leggero per la barra in alto del desktop Linux</translation>
     </message>
     <message>

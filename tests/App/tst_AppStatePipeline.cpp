@@ -13,6 +13,7 @@
 #include "ViewModels/CalendarViewModel.h"
 #include "ViewModels/EventsViewModel.h"
 #include "ViewModels/RemindersViewModel.h"
+#include "WorkerHold.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -25,50 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Keeps a service's worker busy until released, so that the store work queued
-// behind it waits.
-class WorkerHold
-{
-public:
-    explicit WorkerHold(SerialWorker& worker)
-        : m_gates(std::make_shared<Gates>())
-        , m_task(worker.run([gates = m_gates] {
-            gates->started.release();
-            gates->release.acquire();
-            gates->ended.release();
-        }))
-    {
-    }
-    ~WorkerHold()
-    {
-        release();
-        // The job ends on the worker; its awaiter may resume whenever.
-        m_gates->ended.acquire();
-    }
-
-    bool waitStarted()
-    {
-        return TaskRunner::waitUntil([this] { return m_gates->started.available() > 0; });
-    }
-    void release()
-    {
-        if (!m_released)
-            m_gates->release.release();
-        m_released = true;
-    }
-
-private:
-    struct Gates
-    {
-        QSemaphore started;
-        QSemaphore release;
-        QSemaphore ended;
-    };
-    std::shared_ptr<Gates> m_gates;
-    QCoro::Task<> m_task;
-    bool m_released = false;
-};
 
 QStringList titlesOf(const QList<DayEvents>& days)
 {

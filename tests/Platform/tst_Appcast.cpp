@@ -147,6 +147,26 @@ private Q_SLOTS:
         QCOMPARE(items->first().version, u"3"_s);
     }
 
+    // What the dialog names comes from the feed: a version no release would carry is none.
+    void versionsAreBoundedInLength()
+    {
+        const auto item = [](const QByteArray& version, const QByteArray& shortVersion) {
+            return "<item><app:version>" + version + "</app:version><app:shortVersionString>"
+                + shortVersion + "</app:shortVersionString></item>";
+        };
+        const QByteArray feed = "<rss xmlns:app=\"urn:x\"><channel>"
+            + item(QByteArray(65, '1'), "1.0") + item("7", QByteArray(65, 'x'))
+            + item(QByteArray(64, '2'), "2.0") + "</channel></rss>";
+        const auto items = Appcast::parse(feed);
+        QVERIFY(items);
+        QCOMPARE(items->size(), 2);
+        QCOMPARE(items->at(0).version, u"7"_s);
+        QCOMPARE(items->at(0).shortVersion, QString());
+        QCOMPARE(items->at(0).displayVersion(), u"7"_s);
+        QCOMPARE(items->at(1).version.size(), 64);
+        QCOMPARE(items->at(1).displayVersion(), u"2.0"_s);
+    }
+
     void malformedFeeds_data()
     {
         QTest::addColumn<QByteArray>("feed");

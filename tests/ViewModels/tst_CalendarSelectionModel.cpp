@@ -2,6 +2,7 @@
 #include "AppStateHarness.h"
 #include "ModelChangeSpy.h"
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/Concurrency/DetachedTask.h"
 #include "Services/EventStoreService.h"
 #include "Services/ReminderService.h"
 #include "StoreFixture.h"
@@ -271,7 +272,10 @@ private Q_SLOTS:
             model.setData(itemTitled(model, u"Groceries"_s), Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(stored(u"SelectedReminderLists"_s),
             QStringList { idOf(itemTitled(model, u"Errands"_s)) });
+        // The reload runs on its own, counted with the interface's detached work.
+        QCOMPARE(DetachedTask::running(), 1);
         QVERIFY(reloaded.wait(5000));
+        QTRY_COMPARE(DetachedTask::running(), 0);
         QCOMPARE(state().remindersVM().reminders().size(), 1);
         QCOMPARE(state().remindersVM().reminders().first().title, u"Post office"_s);
     }

@@ -30,8 +30,10 @@
 #include <QFile>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +200,33 @@ private:
     }
 
     void closeMenus() { qDeleteAll(list()->findChildren<QMenu*>()); }
+
+    // The widgets that Tab reaches from a button before an agenda of appState, as in the
+    // popover, where the toolbar comes after it.
+    static QStringList tabStops(AppState& appState, int count)
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(u"before"_s);
+        before->setObjectName(u"before"_s);
+        auto* agenda = new AgendaListView(appState);
+        auto* after = new QPushButton(u"after"_s);
+        after->setObjectName(u"after"_s);
+        column->addWidget(before);
+        column->addWidget(agenda);
+        column->addWidget(after);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return {};
+        before->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < count; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget()->objectName();
+        }
+        return stops;
+    }
 
 private Q_SLOTS:
     void init()
@@ -560,6 +589,33 @@ private Q_SLOTS:
             u"editEvent"_s);
     }
 
+    void searchResultsTakeTheirOwnHeight()
+    {
+        // A result without a location first, then one with a location and a meeting badge.
+        SearchView search(state());
+        search.resize(320, SearchView::Height);
+        search.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&search));
+        const auto record = [this](const QString& title) {
+            return row(title).data(RecordRow::RecordRole).value<CalendarEvent>();
+        };
+        state().searchVM().setSearchText(u"u"_s);
+        state().searchVM().setResults({ record(u"Lunch"_s), record(u"Product sync"_s) });
+        QListView* results = search.resultList();
+        QCOMPARE(results->model()->rowCount(), 2);
+        QList<int> heights;
+        for (int i = 0; i < 2; ++i) {
+            const QModelIndex index = results->model()->index(i, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(results->viewport());
+            option.rect = results->visualRect(index);
+            QCOMPARE(option.rect.height(),
+                results->itemDelegateForIndex(index)->sizeHint(option, index).height());
+            heights << option.rect.height();
+        }
+        QVERIFY(heights.at(1) > heights.at(0));
+    }
+
     void noticesAndThePrivacyButton()
     {
         QCOMPARE(m_view->content(), AgendaListView::Content::List);
@@ -586,6 +642,62 @@ private Q_SLOTS:
 
         TaskRunner::run(waiting.requestAccessAndLoad());
         QCOMPARE(noAccess.content(), AgendaListView::Content::List);
+    }
+
+    void aClickOnARowShowsNothingAndTheKeyboardRingsIt()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const QImage before = list()->viewport()->grab().toImage();
+        const QRect lunch = list()->visualRect(row(u"Lunch"_s));
+        click(QPoint(lunch.center().x() - 60, lunch.center().y()));
+        QCOMPARE(list()->currentIndex(), row(u"Lunch"_s));
+        QVERIFY(list()->hasFocus());
+        QCOMPARE(list()->viewport()->grab().toImage(), before);
+
+        // The keyboard shows where it is.
+        QTest::keyClick(list(), Qt::Key_Up);
+        QVERIFY(list()->viewport()->grab().toImage() != before);
+    }
+
+    void theKeyboardStepsOverHeaders()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const auto kind
+            = [](const QModelIndex& index) { return index.data(AgendaModel::RowKindRole).toInt(); };
+        list()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list()->currentIndex().row(), 1);
+        QVERIFY(kind(list()->currentIndex()) != AgendaRow::DayHeader);
+
+        // From today's last row down to tomorrow's first, and back.
+        list()->setCurrentIndex(row(u"Lunch"_s));
+        QTest::keyClick(list(), Qt::Key_Down);
+        QCOMPARE(list()->currentIndex().row(), header(1).row() + 1);
+        QCOMPARE(list()->currentIndex().data(AgendaModel::DayKeyRole).toString(), u"2025-3-13"_s);
+        QTest::keyClick(list(), Qt::Key_Up);
+        QCOMPARE(list()->currentIndex(), row(u"Lunch"_s));
+
+        // Above the first row there is only its header, which comes into view.
+        list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
+        list()->setCurrentIndex(model()->index(1, 0));
+        QTest::keyClick(list(), Qt::Key_Up);
+        QCOMPARE(list()->currentIndex().row(), 1);
+        QCOMPARE(list()->visualRect(header(0)).top(), 0);
+    }
+
+    void tabGoesThroughEveryContent()
+    {
+        QCOMPARE(tabStops(state(), 2), (QStringList { u"agendaRows"_s, u"after"_s }));
+
+        // Nothing to stop at in the empty notice: Tab goes past it.
+        state().setSelectedDate(rome(2026, 1, 1, 12));
+        QCOMPARE(tabStops(state(), 2), (QStringList { u"after"_s, u"before"_s }));
+
+        // Without access, the privacy button and on.
+        AppState waiting(m_harness->defaults, m_harness->storeRoot(), &m_harness->center);
+        QCOMPARE(
+            tabStops(waiting, 2), (QStringList { u"openPrivacySettingsButton"_s, u"after"_s }));
     }
 
     void moreRowsThanFitScrollHeadersAndAll()

@@ -344,6 +344,19 @@ private Q_SLOTS:
         QVERIFY(!picture.isNull());
     }
 
+    void cellsSayHowManyCalendarsHaveEvents()
+    {
+        AppStateHarness harness(rome(2025, 3, 12, 9, 41));
+        CalendarGridView grid(*harness.state);
+        harness.state->calendarVM().generateMonth(rome(2025, 3, 1), rome(2025, 3, 12),
+            { { u"2025-3-12"_s, { Qt::red } }, { u"2025-3-13"_s, { Qt::red, Qt::blue } } }, false);
+        const int index = cellIndexOf(grid, QDate(2025, 3, 12));
+        QCOMPARE(grid.cell(index)->accessibleName(), u"Wednesday, March 12, 2025, Today"_s);
+        QCOMPARE(grid.cell(index)->accessibleDescription(), u"Events in one calendar"_s);
+        QCOMPARE(grid.cell(index + 1)->accessibleDescription(), u"Events in 2 calendars"_s);
+        QCOMPARE(grid.cell(index + 2)->accessibleDescription(), QString());
+    }
+
     // --- the toolbar --------------------------------------------------------------------------
 
     void toolbarActions()
@@ -452,6 +465,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.state().pendingDeleteEvent(), 5000);
     }
 
+    void confirmationShowsATitleAsOneBoundedLine()
+    {
+        // An invitation's title with a line break, a stray override and right-to-left words.
+        PopoverFixture fixture;
+        StoreFixture::writeItem(fixture.collection, u"odd.ics"_s,
+            StoreFixture::event("odd",
+                "Odd\\nline \xE2\x80\xAE\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D " + QByteArray(400, 'x'),
+                rome(2025, 3, 13, 9), rome(2025, 3, 13, 10)));
+        auto popover = fixture.shownPopover();
+        fixture.state().requestDeleteEvent(*fixture.loaded(u"Odd"_s));
+        const QString message = *popover->deleteAlert()->message();
+        QVERIFY2(message.startsWith(u"Are you sure you want to delete “\u2068Odd line שלום x"_s),
+            qPrintable(message));
+        QVERIFY2(message.endsWith(u"x…\u2069”?"_s), qPrintable(message));
+        QVERIFY(!message.contains(QChar(0x202E)));
+        QVERIFY(message.size() < 260);
+    }
+
     void spanSheetDeletesWithTheChosenSpan_data()
     {
         QTest::addColumn<bool>("futureEvents");
@@ -546,6 +577,14 @@ private Q_SLOTS:
         QVERIFY(alert->isPresented());
         QCOMPARE(alert->title(), u"Error"_s);
         QCOMPARE(alert->message(), text);
+        QTest::mouseClick(alert->button(ButtonRole::Default), Qt::LeftButton);
+        QVERIFY(!fixture.state().errorMessage());
+        QVERIFY(!alert->isPresented());
+        // A reason that names a calendar whose name holds a line break and an override.
+        fixture.state().setErrorMessage(
+            u"Failed to delete event: The calendar “Team\nA\u202E” cannot be changed."_s);
+        QCOMPARE(alert->message(),
+            u"Failed to delete event: The calendar “Team A” cannot be changed."_s);
         QTest::mouseClick(alert->button(ButtonRole::Default), Qt::LeftButton);
         QVERIFY(!fixture.state().errorMessage());
         QVERIFY(!alert->isPresented());

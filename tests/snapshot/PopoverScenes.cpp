@@ -1,5 +1,5 @@
-// The popover: plain, with week numbers, with the search sheet, the delete alert, the span
-// sheet of a repeating event and the error alert.
+// The popover: plain, with week numbers, with the search sheet (one result, several, none), the
+// delete alert, the span sheet of a repeating event and the error alert.
 
 #include "Snapshot.h"
 
@@ -60,6 +60,15 @@ const SceneTable popoverScenes {
         [](SnapshotContext& context) {
             auto popover = shownPopover(context);
             context.appState.searchVM().setSearchText(u"review"_s);
+            TaskRunner::run(context.appState.searchVM().search());
+            context.appState.setIsShowingSearch(true);
+            return popover;
+        } },
+    { u"popover-search-rows"_s,
+        [](SnapshotContext& context) {
+            // Results of different heights: with and without a location or a meeting.
+            auto popover = shownPopover(context);
+            context.appState.searchVM().setSearchText(u"e"_s);
             TaskRunner::run(context.appState.searchVM().search());
             context.appState.setIsShowingSearch(true);
             return popover;

@@ -39,6 +39,13 @@ std::unique_ptr<SettingsView> settingsWindow(SnapshotContext& context, SettingsV
     return view;
 }
 
+// The tab lists the store's calendars when it is shown; the picture shows them.
+void waitForLists(SnapshotContext& context, CalendarsSettingsView& tab)
+{
+    context.waitUntil(
+        [&tab] { return tab.calendars().rowCount() > 0 && tab.reminderLists().rowCount() > 0; });
+}
+
 void storeClocks(SnapshotContext& context)
 {
     context.defaults.setData(SettingsKeys::worldClockEntries,
@@ -108,16 +115,16 @@ const SceneTable settingsScenes {
         } },
     { u"settings-calendars"_s,
         [](SnapshotContext& context) {
-            return settingsWindow(context, SettingsView::Tab::Calendars);
+            auto view = settingsWindow(context, SettingsView::Tab::Calendars);
+            waitForLists(context, *view->calendarsTab());
+            return view;
         } },
     { u"settings-calendars-chosen"_s,
         [](SnapshotContext& context) {
             // Every account open, one calendar and the reminder list turned off.
             auto view = settingsWindow(context, SettingsView::Tab::Calendars);
             CalendarsSettingsView* tab = view->calendarsTab();
-            context.waitUntil([tab] {
-                return tab->calendars().rowCount() > 0 && tab->reminderLists().rowCount() > 0;
-            });
+            waitForLists(context, *tab);
             tab->calendarList()->expandAll();
             const QModelIndex account = tab->calendars().index(0, 0);
             tab->calendars().setShown(tab->calendars()
@@ -143,6 +150,7 @@ const SceneTable settingsScenes {
             view->setFixedSize(SettingsView::windowWidth, SettingsView::windowHeight);
             view->setCurrentTab(SettingsView::Tab::Calendars);
             view->show();
+            waitForLists(context, *view->calendarsTab());
             return std::unique_ptr<QWidget>(std::move(view));
         } },
     { u"settings-shortcuts"_s,

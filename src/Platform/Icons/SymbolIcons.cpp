@@ -54,6 +54,7 @@ const QHash<QString, QStringList>& table()
         { QStringLiteral("trash"), { QStringLiteral("user-trash-symbolic") } },
         { QStringLiteral("pencil"), { QStringLiteral("document-edit-symbolic") } },
         { QStringLiteral("doc.on.doc"), { QStringLiteral("edit-copy-symbolic") } },
+        { QStringLiteral("mappin"), { QStringLiteral("mark-location-symbolic") } },
         // The settings window's tabs and rows. The theme has no globe and no circled minus: they
         // are drawn.
         { QStringLiteral("paintbrush"),
@@ -177,6 +178,17 @@ private:
             play.addPolygon(QPolygonF({ QPointF(10, 8.5), QPointF(15.5, 12), QPointF(10, 15.5) }));
             play.closeSubpath();
             p.drawPath(frame.subtracted(play));
+        } else if (m_symbol == u"mappin") {
+            QPainterPath pin;
+            pin.moveTo(12, 22);
+            pin.cubicTo(12, 22, 5, 14.5, 5, 9.5);
+            pin.cubicTo(5, 5.4, 8.1, 2.5, 12, 2.5);
+            pin.cubicTo(15.9, 2.5, 19, 5.4, 19, 9.5);
+            pin.cubicTo(19, 14.5, 12, 22, 12, 22);
+            pin.closeSubpath();
+            QPainterPath hole;
+            hole.addEllipse(QPointF(12, 9.5), 2.8, 2.8);
+            p.drawPath(pin.subtracted(hole));
         } else if (!drawStroked(p, color)) {
             p.drawEllipse(QPointF(12, 12), 5, 5);
         }

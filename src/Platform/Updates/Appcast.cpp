@@ -4,6 +4,10 @@
 
 namespace {
 
+// Longer versions are no versions a release would carry; they would fill the dialog that
+// names them.
+constexpr qsizetype kMaximumVersionLength = 64;
+
 // https with a host; nothing else from a feed is ever opened.
 std::optional<QUrl> secureURL(const QString& text)
 {
@@ -132,8 +136,11 @@ std::optional<QList<AppcastItem>> parse(const QByteArray& feed)
             }
         }
         for (ItemFields& fields : channelItems) {
-            if (!isValidVersion(fields.item.version))
+            if (!isValidVersion(fields.item.version)
+                || fields.item.version.size() > kMaximumVersionLength)
                 continue;
+            if (fields.item.shortVersion.size() > kMaximumVersionLength)
+                fields.item.shortVersion.clear();
             fields.item.downloadURL = secureURL(fields.link);
             if (!fields.item.downloadURL)
                 fields.item.downloadURL = secureURL(fields.enclosureURL);

@@ -30,8 +30,9 @@ struct AppcastItem
 // enclosure), a description with the release notes, and a link or an enclosure.
 namespace Appcast {
 
-// The items of the feed that carry a version of numbers (see compareVersions), in the feed's
-// order; none when the text is not such a feed.
+// The items of the feed that carry a version of numbers (see compareVersions) of at most 64
+// characters, in the feed's order; none when the text is not such a feed. A short version
+// longer than that is left out, and the item reads by its version.
 std::optional<QList<AppcastItem>> parse(const QByteArray& feed);
 
 // Whether a version is decimal numbers joined by ".".

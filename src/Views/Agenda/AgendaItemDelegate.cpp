@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -83,7 +84,9 @@ void AgendaItemDelegate::paint(
     }
     painter->restore();
 
-    if (kind != Kind::Header && (option.state & QStyle::State_HasFocus)) {
+    // The current row is ringed only while the keyboard moves through the list: a click on a
+    // row does nothing, and shows nothing either.
+    if (m_keyboardNavigation && kind != Kind::Header && (option.state & QStyle::State_HasFocus)) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QColor ring = Look::color(ColorRole::Accent, option.palette);
@@ -231,8 +234,38 @@ QMenu* AgendaItemDelegate::openMenu(const QModelIndex& index, std::optional<QPoi
     return menu;
 }
 
+void AgendaItemDelegate::setKeyboardNavigation(bool keyboard)
+{
+    if (m_keyboardNavigation == keyboard)
+        return;
+    m_keyboardNavigation = keyboard;
+    m_view->viewport()->update();
+}
+
 bool AgendaItemDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == m_view)
+            setKeyboardNavigation(true);
+        break;
+    case QEvent::FocusIn:
+        if (watched == m_view) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason)
+                setKeyboardNavigation(true);
+            else if (reason == Qt::MouseFocusReason)
+                setKeyboardNavigation(false);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_view->viewport())
+            setKeyboardNavigation(false);
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::ContextMenu) {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         if (watched == m_view->viewport() && menuEvent->reason() != QContextMenuEvent::Keyboard) {

@@ -60,11 +60,14 @@ private:
         const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& position) const;
     QStyleOptionViewItem optionFor(const QModelIndex& index) const;
     void press(Button button, const QModelIndex& index);
+    void setKeyboardNavigation(bool keyboard);
 
     AppState& m_appState;
     QAbstractItemView* m_view;
     FaviconImage* m_favicons;
     bool m_dimsPastEvents = true;
+    // Whether the focus came, or last moved, by the keyboard: the current row is ringed then.
+    bool m_keyboardNavigation = false;
     QPersistentModelIndex m_pressedIndex;
     Button m_pressedButton = Button::None;
 };

@@ -12,6 +12,7 @@
 #include "Views/Components/StyledLabel.h"
 
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
@@ -92,11 +93,12 @@ AgendaListView::AgendaListView(AppState& appState, QWidget* parent, FaviconImage
     m_list->setModel(m_model);
     m_delegate = new AgendaItemDelegate(m_appState, m_list, favicons);
     m_list->setItemDelegate(m_delegate);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        &AgendaListView::stepOverHeader);
 
     m_stack->addWidget(noAccess);
     m_stack->addWidget(empty);
     m_stack->addWidget(m_list);
-    setFocusProxy(m_list);
 
     connect(m_privacyButton, &QAbstractButton::clicked, this, &AgendaListView::openPrivacySettings);
     connect(&m_appState, &AppState::hasCalendarAccessChanged, this, &AgendaListView::updateContent);
@@ -119,13 +121,43 @@ void AgendaListView::updateContent()
         next = Content::NoAccess;
     else if (m_model->rowCount() == 0)
         next = Content::Empty;
+    // The focus goes to what the page offers, and past the empty notice, which offers nothing:
+    // a proxy that cannot take the focus would keep Tab from ever leaving the widget before it.
+    QWidget* focusTarget = nullptr;
+    if (next == Content::NoAccess)
+        focusTarget = m_privacyButton;
+    else if (next == Content::List)
+        focusTarget = m_list;
     if (int(next) != m_stack->currentIndex()) {
         const bool hadFocus = m_list->hasFocus() || m_privacyButton->hasFocus();
         m_stack->setCurrentIndex(int(next));
-        setFocusProxy(next == Content::NoAccess ? static_cast<QWidget*>(m_privacyButton)
-                                                : static_cast<QWidget*>(m_list));
-        if (hadFocus)
-            focusProxy()->setFocus(Qt::OtherFocusReason);
+        if (hadFocus && focusTarget)
+            focusTarget->setFocus(Qt::OtherFocusReason);
+    }
+    setFocusProxy(focusTarget);
+}
+
+void AgendaListView::stepOverHeader(const QModelIndex& current, const QModelIndex& previous)
+{
+    // A header offers nothing: the keyboard goes on to the next row the way it was moving, or
+    // back to the row it came from when there is none.
+    const auto isHeader = [](const QModelIndex& index) {
+        return index.data(AgendaModel::RowKindRole).toInt() == AgendaRow::DayHeader;
+    };
+    if (!current.isValid() || !isHeader(current))
+        return;
+    // The header still comes into view, so that the first row's day shows.
+    m_list->scrollTo(current);
+    const int step = previous.isValid() && previous.row() > current.row() ? -1 : 1;
+    for (const int direction : { step, -step }) {
+        for (int row = current.row() + direction; row >= 0 && row < m_model->rowCount();
+             row += direction) {
+            const QModelIndex index = m_model->index(row, 0);
+            if (!isHeader(index)) {
+                m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                return;
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@ class FaviconImage;
 class PushButton;
 class QLabel;
 class QListView;
+class QModelIndex;
 class QStackedLayout;
 
 // The agenda of the popover: the days of the fourteen from the selected day that hold an item,
@@ -43,6 +44,7 @@ protected:
 
 private:
     void updateContent();
+    void stepOverHeader(const QModelIndex& current, const QModelIndex& previous);
     void updateSymbols();
 
     AppState& m_appState;

@@ -34,9 +34,14 @@ void CalendarDayCell::setItem(const DayItem& item)
     if (item.isToday)
         name += QStringLiteral(", ") + Localized::text("Today");
     setAccessibleName(name);
-    setAccessibleDescription(item.eventColors.isEmpty()
-            ? QString()
-            : Localized::text("%lld calendars with events", { qint64(item.eventColors.size()) }));
+    const qsizetype calendars = item.eventColors.size();
+    if (calendars == 0)
+        setAccessibleDescription(QString());
+    else if (calendars == 1)
+        setAccessibleDescription(Localized::text("One calendar with events"));
+    else
+        setAccessibleDescription(
+            Localized::text("%lld calendars with events", { qint64(calendars) }));
     update();
 }
 

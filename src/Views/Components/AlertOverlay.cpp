@@ -5,7 +5,39 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+namespace {
+
+// The most characters between two places where a line of the message may break.
+constexpr int kLongestUnbrokenRun = 20;
+
+// The label breaks lines only between words, and cuts a word wider than the alert off at both
+// ends; a name or a link of an invitation can be one such word. A zero-width space every so
+// many characters of a long run lets it wrap instead, and shows nothing.
+QString breakable(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / kLongestUnbrokenRun);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    int run = 0;
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end != -1;
+         start = end, end = characters.toNextBoundary()) {
+        const QStringView character = QStringView(text).sliced(start, end - start);
+        if (character.front().isSpace())
+            run = 0;
+        else if (++run > kLongestUnbrokenRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += character;
+    }
+    return result;
+}
+
+} // namespace
 
 AlertOverlay::AlertOverlay(QWidget* host)
     : Overlay(host)
@@ -49,16 +81,15 @@ QString AlertOverlay::title() const
 
 void AlertOverlay::setMessage(const std::optional<QString>& message)
 {
-    m_message->setText(message.value_or(QString()));
+    m_messageText = message;
+    m_message->setText(breakable(message.value_or(QString())));
     m_message->setVisible(message.has_value());
     panel()->setAccessibleDescription(message.value_or(QString()));
 }
 
 std::optional<QString> AlertOverlay::message() const
 {
-    if (m_message->isHidden())
-        return std::nullopt;
-    return m_message->text();
+    return m_messageText;
 }
 
 PushButton* AlertOverlay::addButton(

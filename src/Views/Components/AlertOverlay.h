@@ -26,7 +26,7 @@ public:
 
     void setTitle(const QString& title);
     QString title() const;
-    // Plain text, shown as written; none hides the message.
+    // Plain text, shown as written (a word too long for a line wraps); none hides the message.
     void setMessage(const std::optional<QString>& message);
     std::optional<QString> message() const;
 
@@ -43,6 +43,7 @@ private:
 
     StyledLabel* m_title;
     StyledLabel* m_message;
+    std::optional<QString> m_messageText;
     QHBoxLayout* m_buttonRow;
     QList<PushButton*> m_buttons;
     QList<std::function<void()>> m_actions;

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -36,7 +37,10 @@ bool Switch::hitButton(const QPoint& position) const
 
 void Switch::checkStateSet()
 {
-    // Set from the program: the knob stands at once where the value says.
+    // Set from the program: the knob stands at once where the value says, and a move the
+    // user's click began stops short of where it was going.
+    if (m_animation)
+        m_animation->stop();
     m_position = isChecked() ? 1 : 0;
     update();
 }
@@ -46,8 +50,10 @@ void Switch::nextCheckState()
     QAbstractButton::nextCheckState();
     const qreal from = m_position;
     const qreal to = isChecked() ? 1 : 0;
+    if (m_animation)
+        m_animation->stop();
     QPointer<Switch> self(this);
-    Animation::run(this, [self, from, to](qreal progress) {
+    m_animation = Animation::run(this, [self, from, to](qreal progress) {
         if (!self)
             return;
         self->m_position = from + (to - from) * progress;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
 
 class QPainter;
+class QVariantAnimation;
 
 // An on/off switch: a rounded track, in the accent colour while on, with a knob. Space and a
 // click toggle it. Its label is the row's text, which it also carries as its accessible name.
@@ -15,6 +17,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Where the knob stands now, 0 off to 1 on.
+    qreal knobPosition() const { return m_position; }
 
     // The track's size, and a switch drawn into track with its knob at position (0 off, 1 on),
     // for views that draw switches in their rows.
@@ -31,4 +36,5 @@ protected:
 private:
     // Where the knob stands, 0 off to 1 on; moves with the animation.
     qreal m_position = 0;
+    QPointer<QVariantAnimation> m_animation;
 };

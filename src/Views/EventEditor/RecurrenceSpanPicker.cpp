@@ -32,16 +32,29 @@ RecurrenceSpanPicker::RecurrenceSpanPicker(std::function<void(EKSpan)> onSelect,
     m_thisEvent->setObjectName(QStringLiteral("onlyThisEventButton"));
     m_futureEvents = new PushButton(Localized::text("All Future Events"), ButtonRole::Default);
     m_futureEvents->setObjectName(QStringLiteral("allFutureEventsButton"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(Spacing::Large);
-    row->addStretch(1);
-    row->addWidget(m_thisEvent);
-    row->addWidget(m_futureEvents);
-    row->addStretch(1);
 
     column->addWidget(title);
     column->addWidget(question);
-    column->addLayout(row);
+    // Side by side where both fit; one above the other, as wide as the prompt, where a
+    // language's longer words do not.
+    const auto snug = [](const PushButton* button) {
+        return button->fontMetrics().horizontalAdvance(button->text()) + 2 * Spacing::Medium;
+    };
+    if (snug(m_thisEvent) + Spacing::Large + snug(m_futureEvents) <= Width - 2 * Spacing::XLarge) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(Spacing::Large);
+        row->addStretch(1);
+        row->addWidget(m_thisEvent);
+        row->addWidget(m_futureEvents);
+        row->addStretch(1);
+        column->addLayout(row);
+    } else {
+        auto* stack = new QVBoxLayout;
+        stack->setSpacing(Spacing::Medium);
+        stack->addWidget(m_thisEvent);
+        stack->addWidget(m_futureEvents);
+        column->addLayout(stack);
+    }
 
     connect(m_thisEvent, &QAbstractButton::clicked, this, [this] {
         if (m_onSelect)

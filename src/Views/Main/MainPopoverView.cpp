@@ -1,6 +1,7 @@
 #include "Views/Main/MainPopoverView.h"
 
 #include "App/AppState.h"
+#include "Extensions/DisplayText.h"
 #include "Extensions/Localized.h"
 #include "Platform/Concurrency/DetachedTask.h"
 #include "Platform/Log/Logging.h"
@@ -24,6 +25,14 @@
 #include <QVBoxLayout>
 
 #include <functional>
+
+namespace {
+
+// The most characters of a title in the delete confirmation, and of an error alert's text.
+constexpr qint64 kShownTitleLength = 200;
+constexpr qint64 kShownMessageLength = 500;
+
+} // namespace
 
 MainPopoverView::MainPopoverView(AppState& appState, QWidget* parent)
     : QWidget(parent)
@@ -223,11 +232,14 @@ void MainPopoverView::updateDeleteAlert()
         connect(m_deleteAlert, &Overlay::dismissed, this,
             [this] { m_appState.setIsShowingDeleteConfirmation(false); });
     }
-    // The title is the key's one argument, so quotes and percent signs in it stay as they are.
+    // The title is the key's one argument, so quotes and percent signs in it stay as they are;
+    // it comes from an invitation, so it is one bounded line that keeps the text around it in
+    // its order.
     const std::optional<CalendarEvent> event = m_appState.pendingDeleteEvent();
-    m_deleteAlert->setMessage(event ? std::optional<QString>(Localized::text(
-                                  "Are you sure you want to delete \"%@\"?", { event->title }))
-                                    : std::nullopt);
+    m_deleteAlert->setMessage(event
+            ? std::optional<QString>(Localized::text("Are you sure you want to delete \"%@\"?",
+                { DisplayText::inlineText(event->title, kShownTitleLength) }))
+            : std::nullopt);
     m_deleteAlert->present();
 }
 
@@ -282,7 +294,8 @@ void MainPopoverView::updateErrorAlert()
         connect(m_errorAlert, &Overlay::dismissed, this,
             [this] { m_appState.setErrorMessage(std::nullopt); });
     }
-    // The reason comes from the store as it is, never as a key of the catalogue.
-    m_errorAlert->setMessage(*message);
+    // The reason comes from the store as it is, never as a key of the catalogue. It may name a
+    // calendar, whose name other people chose.
+    m_errorAlert->setMessage(DisplayText::inlineText(*message, kShownMessageLength));
     m_errorAlert->present();
 }

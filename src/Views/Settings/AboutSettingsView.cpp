@@ -82,7 +82,8 @@ AboutSettingsView::AboutSettingsView(QWidget* parent)
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(version, 0, Qt::AlignHCenter);
 
-    auto* tagline = new StyledLabel(Localized::text("A lightweight macOS menu bar calendar"),
+    auto* tagline = new StyledLabel(
+        Localized::text("A lightweight calendar for the top bar of the Linux desktop"),
         TextStyle::Caption, ColorRole::Tertiary);
     tagline->setObjectName(QStringLiteral("tagline"));
     tagline->setAlignment(Qt::AlignHCenter);

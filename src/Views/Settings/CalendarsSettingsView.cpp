@@ -156,16 +156,19 @@ public:
         });
     }
 
+    // As tall as the shown rows also before the view has laid out its rows: a list that
+    // appears with its first load takes its height at once, not after a frame of another.
+    QSize sizeHint() const override
+    {
+        return QSize(QTreeView::sizeHint().width(), shownRowsHeight());
+    }
+
 protected:
     // Rows came or went, or an account opened or closed: as tall as the shown rows.
     void updateGeometries() override
     {
         QTreeView::updateGeometries();
-        int rows = 0;
-        for (QModelIndex index = model() ? model()->index(0, 0) : QModelIndex(); index.isValid();
-             index = indexBelow(index))
-            ++rows;
-        const int height = std::max(1, rows) * kRowHeight;
+        const int height = shownRowsHeight();
         if (height != this->height())
             setFixedHeight(height);
     }
@@ -187,6 +190,18 @@ protected:
             painter->drawPolyline(
                 QPolygonF({ c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4) }));
         painter->restore();
+    }
+
+private:
+    // The accounts and the lists, and the calendars of each open account.
+    int shownRowsHeight() const
+    {
+        int rows = 0;
+        for (int row = 0; model() && row < model()->rowCount(); ++row) {
+            const QModelIndex top = model()->index(row, 0);
+            rows += 1 + (isExpanded(top) ? model()->rowCount(top) : 0);
+        }
+        return std::max(1, rows) * kRowHeight;
     }
 };
 

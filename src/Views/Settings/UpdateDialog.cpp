@@ -7,17 +7,44 @@
 #include "Views/Components/PushButton.h"
 #include "Views/Components/StyledLabel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextBrowser>
+#include <QTextObjectInterface>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kDialogWidth = 400;
 constexpr int kIconSide = 64;
+
+// Draws an image of the release notes as nothing: Qt's own handler reads an image whose name
+// is a path straight from the disk, whatever the document's resources say.
+class NoImages : public QObject, public QTextObjectInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return {}; }
+    void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override { }
+};
+
+// The notes' document: every resource it asks for is empty. Left to itself, a document whose
+// view gives it nothing reads local files and data addresses on its own.
+class ReleaseNotesDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(QByteArray()); }
+};
 
 // Release notes come from the feed, which is outside input: they are shown, but load nothing
 // (no images, no style sheets, no files), and a click opens only an https link, in the
@@ -31,6 +58,8 @@ public:
         setOpenLinks(false);
         setOpenExternalLinks(false);
         setReadOnly(true);
+        setDocument(new ReleaseNotesDocument(this));
+        document()->documentLayout()->registerHandler(QTextFormat::ImageObject, new NoImages(this));
         connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
             if (url.scheme() == u"https" && !url.host().isEmpty())
                 Workspace::shared().openURL(url);
@@ -221,3 +250,5 @@ void UpdateDialog::cancelRunningCheck()
         m_checker->cancel();
     }
 }
+
+#include "UpdateDialog.moc"

@@ -5,6 +5,7 @@
 #include "Views/Components/Overlay.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -122,6 +123,25 @@ private Q_SLOTS:
         QCOMPARE(alert.message(), QStringLiteral("<b>not bold</b> & 100%"));
         alert.setMessage(std::nullopt);
         QVERIFY(!alert.message());
+    }
+
+    void aWordLongerThanALineWraps()
+    {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        AlertOverlay alert(&window);
+        alert.addButton(QStringLiteral("OK"), ButtonRole::Default);
+        const QString message = QStringLiteral("Delete “%1”?").arg(QString(120, u'x'));
+        alert.setMessage(message);
+        alert.present();
+        QCOMPARE(alert.message(), message);
+        const QList<QLabel*> labels = alert.panel()->findChildren<QLabel*>();
+        const auto shown = std::find_if(labels.cbegin(), labels.cend(),
+            [](const QLabel* label) { return label->text().startsWith(u"Delete"); });
+        QVERIFY(shown != labels.cend());
+        // Its widest unbreakable piece fits the label.
+        QVERIFY((*shown)->minimumSizeHint().width() <= (*shown)->width());
+        QVERIFY((*shown)->height() > 3 * (*shown)->fontMetrics().height());
     }
 };
 

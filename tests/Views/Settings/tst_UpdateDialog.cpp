@@ -13,7 +13,9 @@
 #include "Views/Settings/UpdateDialog.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -151,6 +153,47 @@ private Q_SLOTS:
         QVERIFY(workspace.opened.isEmpty());
         Q_EMIT notes->anchorClicked(QUrl(u"https://mirelo.example/notes"_s));
         QCOMPARE(workspace.opened, QList<QUrl> { QUrl(u"https://mirelo.example/notes"_s) });
+    }
+
+    // Notes that name files of this computer show none of them: not as an image, not as a
+    // background, not through a data address.
+    void releaseNotesShowNoLocalFiles()
+    {
+        QTemporaryDir folder;
+        const QString red = folder.filePath(u"red.png"_s);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(red));
+        const QByteArray path = red.toUtf8();
+        const QByteArray address = QUrl::fromLocalFile(red).toEncoded();
+        m_server->setResponse("/appcast.xml",
+            LoopbackHttpServer::Response { 200,
+                feed("43",
+                    "<p>Notes</p><img src=\"" + path + "\"><img src=\"" + address
+                        + "\"><p style=\"background-image: url(" + path
+                        + ")\">a</p><table background=\"" + address
+                        + "\" width=\"80\" height=\"40\"><tr><td>b</td></tr></table>",
+                    "https://mirelo.example/get"),
+                {}, false });
+        UpdateDialog* dialog = startCheck();
+        QVERIFY(waitForEnd());
+        auto* notes = dialog->findChild<QTextBrowser*>(u"releaseNotes"_s);
+        QVERIFY(notes && notes->isVisible());
+        for (const QUrl& url : { QUrl::fromLocalFile(red), QUrl(QString::fromUtf8(path)) }) {
+            const QVariant resource
+                = notes->document()->resource(QTextDocument::ImageResource, url);
+            QVERIFY2(resource.userType() != QMetaType::QPixmap
+                    && resource.userType() != QMetaType::QImage && resource.toByteArray().isEmpty(),
+                qPrintable(url.toString()));
+        }
+        const QImage shown = notes->viewport()->grab().toImage();
+        int redPixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                redPixels += shown.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        }
+        QCOMPARE(redPixels, 0);
+        QVERIFY(dialog->releaseNotes().contains(u"Notes"_s));
     }
 
     void saysWhenUpToDate()
