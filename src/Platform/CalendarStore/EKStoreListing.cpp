@@ -522,7 +522,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
             locker.relock();
             installParsed(jobs);
             m_parseCount += int(jobs.size());
-            m_parsedCondition.wakeAll();
+            m_parsedCondition.notify_all();
             if (m_servedWithoutParsing) {
                 m_servedWithoutParsing = false;
                 NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
@@ -538,7 +538,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
             m_servedWithoutParsing = true;
             break;
         }
-        m_parsedCondition.wait(&m_mutex);
+        m_parsedCondition.wait(m_mutex);
     }
     rebuildChangedLocked();
 }

@@ -12,8 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -175,7 +175,9 @@ private:
     int m_parseCount = 0;
     // Files that a thread is reading and parsing without the lock.
     QSet<QString> m_parsing;
-    QWaitCondition m_parsedCondition;
+    // A standard condition over the store's QMutex: it locks and unlocks that mutex itself,
+    // where a thread checker sees it (QWaitCondition does so inside Qt).
+    std::condition_variable_any m_parsedCondition;
     bool m_firstLoadDone = false;
     // A query went on without a file that was being parsed: its result is posted as a change.
     bool m_servedWithoutParsing = false;

@@ -1,5 +1,6 @@
 // The store over a tree of item files: access, the first start, queries of events, calendars
 // and reminders, and files it cannot or will not read.
+#include "BackgroundRun.h"
 #include "HostileFiles.h"
 #include "LogCapture.h"
 #include "StoreFixture.h"
@@ -19,7 +20,6 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -522,22 +522,19 @@ void EKEventStoreTest::hostileFiles()
         }
     };
     EKStoreRoot::setTestHooks(&hooks);
-    const auto unhook = qScopeGuard([&] {
-        proceed.release(100);
-        EKStoreRoot::setTestHooks(nullptr);
-    });
+    const auto unhook = qScopeGuard([] { EKStoreRoot::setTestHooks(nullptr); });
     LogCapture log(MIRELO_APP_ID ".CalendarStore");
-    QFuture<QList<EKEventPtr>> loading
-        = QtConcurrent::run([&] { return query(store, rome(2025, 3, 1), rome(2025, 3, 20)); });
-    const auto finish = qScopeGuard([&] { loading.waitForFinished(); });
+    BackgroundRun<QList<EKEventPtr>> loading(
+        [&] { return query(store, rome(2025, 3, 1), rome(2025, 3, 20)); });
+    std::optional<BackgroundRun<QList<EKEventPtr>>> querying;
+    // The reading goes on before the threads are joined, whatever the outcome.
+    const auto release = qScopeGuard([&] { proceed.release(100); });
     const bool isRead = hostile.bytes.size() <= 1024 * 1024;
     if (isRead) {
         QTRY_VERIFY_WITH_TIMEOUT(reached.available() > 0, 20000);
-        QFuture<QList<EKEventPtr>> querying
-            = QtConcurrent::run([&] { return query(beside, rome(2025, 3, 1), rome(2025, 3, 20)); });
-        const auto finishQuerying = qScopeGuard([&] { querying.waitForFinished(); });
-        QTRY_VERIFY_WITH_TIMEOUT(querying.isFinished(), 10000);
-        QVERIFY(byTitle(querying.result(), u"good"_s));
+        querying.emplace([&] { return query(beside, rome(2025, 3, 1), rome(2025, 3, 20)); });
+        QTRY_VERIFY_WITH_TIMEOUT(querying->isFinished(), 10000);
+        QVERIFY(byTitle(querying->result(), u"good"_s));
         proceed.release();
     }
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);

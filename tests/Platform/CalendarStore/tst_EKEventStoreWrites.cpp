@@ -1,6 +1,7 @@
 // Saves and removals through the store: new events, edits, occurrences and spans, reminders,
 // moves between calendars, and the writes it refuses. Where a golden file shows the same case,
 // the file written is held against it whole.
+#include "BackgroundRun.h"
 #include "HostileFiles.h"
 #include "StoreFixture.h"
 #include "StoreQueries.h"
@@ -16,9 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -407,10 +406,12 @@ void EKEventStoreWritesTest::manyDatesEdited()
     } else {
         event->setTitle(u"Only the first"_s);
     }
-    QFuture<void> saving = QtConcurrent::run([&] { store.saveEvent(event, EKSpan(span)); });
-    const auto finish = qScopeGuard([&] { saving.waitForFinished(); });
+    BackgroundRun<bool> saving([&] {
+        store.saveEvent(event, EKSpan(span));
+        return true;
+    });
     QTRY_VERIFY_WITH_TIMEOUT(saving.isFinished(), 5000);
-    saving.waitForFinished(); // rethrows a failure
+    QVERIFY(saving.result()); // rethrows a failure
     const QByteArray written = StoreFixture::read(path);
     QCOMPARE(written.count("\r\n" + kind + ':'), 40000);
     if (span == int(EKSpan::FutureEvents)) {

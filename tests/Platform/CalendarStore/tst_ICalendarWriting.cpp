@@ -3,15 +3,14 @@
 // from nothing), changes one record as the application would and writes it with a fixed
 // clock and fixed UIDs; the outputs are <input>.<operation>.expected.ics, in the order in
 // which the writer gives them.
+#include "BackgroundRun.h"
 #include "GoldenFile.h"
 #include "HostileFiles.h"
 #include "ParsedItem.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
-#include <QScopeGuard>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 using CalendarStore::FileChange;
@@ -560,10 +559,9 @@ void ICalendarWritingTest::manyDatesInOnePass()
     event->setEndDate(event->endDate().addSecs(moveBy));
     EKItemStoreData data = *event->storeData();
     CalendarStore::materialiseOccurrence(data);
-    QFuture<QList<FileChange>> writing = QtConcurrent::run([&] {
+    BackgroundRun<QList<FileChange>> writing([&] {
         return CalendarStore::saveEventChanges(bytes, *event, &data, span, fixedContext());
     });
-    const auto finish = qScopeGuard([&] { writing.waitForFinished(); });
     QTRY_VERIFY_WITH_TIMEOUT(writing.isFinished(), 5000);
     qsizetype dates = 0;
     for (const FileChange& change : writing.result())
