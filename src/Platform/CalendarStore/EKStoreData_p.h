@@ -40,6 +40,8 @@ struct ItemTime
 // as if it were UTC) for dates and floating times, so that they follow the reader's zone.
 bool isWallKind(TimeKind kind);
 qint64 keyOf(const ItemTime& time);
+// Epoch seconds of the time; dates and floating times are read in the reader's zone.
+qint64 epochOf(const ItemTime& time);
 // The same wall time (in the series' kind and zone) for a key.
 ItemTime timeOfKey(qint64 key, const ItemTime& pattern);
 

@@ -1,7 +1,6 @@
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
 #include "Platform/CalendarStore/ICalendarItem_p.h"
-#include "Platform/Clock/Clock.h"
 #include "Platform/Concurrency/ThreadSanitizer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
@@ -110,7 +109,9 @@ QSet<QString> parseAddresses(const QString& text)
     return out;
 }
 
-QThreadPool* parsePool()
+} // namespace
+
+QThreadPool* CalendarStore::storePool()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
@@ -119,8 +120,6 @@ QThreadPool* parsePool()
     }();
     return pool;
 }
-
-} // namespace
 
 void EKStoreRoot::markDirty(const QString& directory)
 {
@@ -445,11 +444,8 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs)
 void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
 {
     using Job = ParseJob;
-    // Series are expanded a year ahead while the lock is let go, so that the queries of the
-    // coming months find them done.
-    const QDateTime now = Clock::now();
-    const KeyRange ahead = KeyRange::of(now, now.addYears(1));
-    auto parseOne = [&ahead](Job& job) {
+    // Series are expanded later, by the queries, only as far as they reach.
+    auto parseOne = [](Job& job) {
         ThreadSanitizer::takeOver(&job);
         auto parsed = std::make_shared<ParsedFile>();
         try {
@@ -457,12 +453,6 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
             if (read.readable) {
                 *parsed
                     = parseItemFile(read.bytes, job.path, job.eventCalendarId, job.reminderListId);
-                for (const auto& series : parsed->series) {
-                    if (series->isRepeating())
-                        expandSeries(*series,
-                            isWallKind(series->master->start.kind) ? ahead.wallTo : ahead.to,
-                            job.path);
-                }
             }
             job.readSize = read.size;
             job.readMtime = read.mtime;
@@ -515,7 +505,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 // sight.
                 for (Job& job : jobs)
                     ThreadSanitizer::handOver(&job);
-                QtConcurrent::blockingMap(parsePool(), jobs, parseOne);
+                QtConcurrent::blockingMap(storePool(), jobs, parseOne);
                 for (Job& job : jobs)
                     ThreadSanitizer::takeOver(&job);
             }
@@ -615,6 +605,11 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
             collection.todos.emplace_back(&file, &todo);
         }
     }
+    std::vector<std::pair<const void*, std::shared_ptr<Series>>> indexed;
+    indexed.reserve(collection.series.size());
+    for (const auto& [file, series] : collection.series)
+        indexed.emplace_back(file, series);
+    collection.index.sync(indexed);
     // Which side the collection shows: its "components" file, else what its items are.
     bool showsEvents = false;
     bool showsTodos = false;

@@ -1,10 +1,18 @@
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
 #include "Platform/CalendarStore/ItemRecords_p.h"
+#include "Platform/Concurrency/ThreadSanitizer.h"
+#include "Platform/Log/Logging.h"
+
+#include <QtConcurrent/QtConcurrentMap>
 
 using namespace CalendarStore;
 
 namespace {
+
+// How far past a query's end the series it reaches are expanded: the next queries of the
+// months after find them done.
+constexpr qint64 kExpansionMarginSeconds = qint64(180) * 86400;
 
 bool isShown(const EKCalendarPtr& calendar)
 {
@@ -33,17 +41,115 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         return out;
     refresh(locker);
     const KeyRange range = KeyRange::of(predicate.startDate, predicate.endDate);
+    std::vector<Collection*> chosen;
+    std::vector<const Account*> owners;
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             if (!isShown(collection.eventCalendar)
                 || !selected(predicate.calendars, collection.eventCalendar))
                 continue;
-            for (auto& [file, series] : collection.series)
-                appendEvents(
-                    out, originOf(account, collection, *file, EKEntityType::Event), *series, range);
+            chosen.push_back(&collection);
+            owners.push_back(&account);
+        }
+    }
+    expandFor(chosen, range);
+
+    m_times.use(readerZone());
+    const quint64 stamp = ++m_queryStamp;
+    struct Hit
+    {
+        IndexEntry entry;
+        std::size_t collection;
+    };
+    std::vector<Hit> hits;
+    for (std::size_t c = 0; c < chosen.size(); ++c) {
+        auto collect = [&hits, c](const IndexEntry& entry) { hits.push_back(Hit { entry, c }); };
+        chosen[c]->index.space(false).forEachOverlapping(range.from, range.to, collect);
+        chosen[c]->index.space(true).forEachOverlapping(range.wallFrom, range.wallTo, collect);
+    }
+    out.reserve(qsizetype(hits.size()));
+    for (const Hit& h : hits) {
+        const IndexEntry& hit = h.entry;
+        Collection& collection = *chosen[h.collection];
+        {
+            IndexSlot& slot = collection.index.slot(hit.slot);
+            const auto& file = *static_cast<const ItemFile*>(slot.file);
+            Series& series = *slot.series;
+            const ItemOrigin origin { file.path, file.parsed, collection.eventCalendar,
+                owners[h.collection]->addresses, &m_times };
+            switch (hit.item) {
+            case IndexEntry::kSingle:
+                out << makeEvent(origin, series, *series.master, std::nullopt);
+                break;
+            case IndexEntry::kMasterOccurrence:
+                if (slot.queryStamp != stamp) {
+                    slot.queryStamp = stamp;
+                    slot.given = 0;
+                }
+                if (++slot.given > kMaxOccurrencesPerQuery) {
+                    if (!series.queryCapLogged)
+                        qCWarning(lcCalendarStore,
+                            "Repeating event in %s gives more than %d occurrences; the rest is "
+                            "left out",
+                            qUtf8Printable(file.path), kMaxOccurrencesPerQuery);
+                    series.queryCapLogged = true;
+                    break;
+                }
+                out << makeEvent(origin, series, *series.master, hit.start);
+                break;
+            default:
+                out << makeEvent(origin, series, series.overrides.at(hit.item), std::nullopt);
+                break;
+            }
         }
     }
     return out;
+}
+
+void EKStoreRoot::expandFor(const std::vector<Collection*>& collections, const KeyRange& range)
+{
+    struct Job
+    {
+        Series* series;
+        qint64 until;
+        QString path;
+    };
+    std::vector<Job> jobs;
+    std::vector<std::pair<CollectionIndex*, quint32>> slots;
+    std::vector<quint32> needing;
+    for (Collection* collection : collections) {
+        for (const bool wall : { false, true }) {
+            needing.clear();
+            const qint64 hi = wall ? range.wallTo : range.to;
+            collection->index.needingExpansion(wall, hi, needing);
+            for (quint32 index : needing) {
+                IndexSlot& slot = collection->index.slot(index);
+                jobs.push_back(Job { slot.series.get(), hi + kExpansionMarginSeconds,
+                    static_cast<const ItemFile*>(slot.file)->path });
+                slots.emplace_back(&collection->index, index);
+            }
+        }
+    }
+    if (jobs.empty())
+        return;
+    auto expandOne = [](Job& job) {
+        ThreadSanitizer::takeOver(job.series);
+        expandSeries(*job.series, job.until, job.path);
+        ThreadSanitizer::handOver(job.series);
+    };
+    if (jobs.size() < 16) {
+        for (Job& job : jobs)
+            expandOne(job);
+    } else {
+        // The lock stays held: the workers touch nothing but their own series.
+        for (Job& job : jobs)
+            ThreadSanitizer::handOver(job.series);
+        QtConcurrent::blockingMap(storePool(), jobs, expandOne);
+        for (Job& job : jobs)
+            ThreadSanitizer::takeOver(job.series);
+    }
+    for (const auto& [index, slot] : slots)
+        index->expanded(slot);
 }
 
 QList<EKReminderPtr> EKStoreRoot::reminders(const EKReminderPredicate& predicate)

@@ -2,6 +2,7 @@
 
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/CalendarStore/EKStoreData_p.h"
+#include "Platform/CalendarStore/EKStoreIndex_p.h"
 #include "Platform/CalendarStore/EKStoreWatcher_p.h"
 #include "Platform/CalendarStore/ICalendarItem_p.h"
 #include "Platform/CalendarStore/ItemRecords_p.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <condition_variable>
@@ -103,6 +105,8 @@ private:
         // The series and reminders of the collection, one per identifier, files in name order.
         std::vector<std::pair<const ItemFile*, std::shared_ptr<CalendarStore::Series>>> series;
         std::vector<std::pair<const ItemFile*, const CalendarStore::ParsedTodo*>> todos;
+        // The events of those series by time.
+        CalendarStore::CollectionIndex index;
     };
     struct Account
     {
@@ -152,6 +156,10 @@ private:
     void publishDirectoriesLocked();
 
     // Queries (EKStoreQueries.cpp).
+    // Expands the series of the collections that the range reaches past what is indexed: in
+    // parallel when there are many, each only as far as the range needs and a little more.
+    void expandFor(
+        const std::vector<Collection*>& collections, const CalendarStore::KeyRange& range);
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
     // What the records of a file come from, for the event or the reminder side.
     static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
@@ -181,6 +189,9 @@ private:
     bool m_firstLoadDone = false;
     // A query went on without a file that was being parsed: its result is posted as a change.
     bool m_servedWithoutParsing = false;
+    // Counts the queries, for each series' count of occurrences given to one.
+    quint64 m_queryStamp = 0;
+    CalendarStore::ReaderTimes m_times;
 
     QMutex m_dirtyMutex;
     QSet<QString> m_dirty;
@@ -227,6 +238,9 @@ void rollIntentsForward(const QString& root);
 // Removes the store's own temporary files of the folder that are older than a minute: left by
 // a stop between their writing and their rename.
 void removeStaleTemporaries(const QString& folder, const QList<DirEntry>& entries);
+
+// The threads that read, parse and expand for every root of the process.
+QThreadPool* storePool();
 
 // Throws the LocalizedError of the catalogue key.
 [[noreturn]] void fail(const char* key, std::initializer_list<QVariant> arguments = {});

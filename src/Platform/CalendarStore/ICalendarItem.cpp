@@ -9,6 +9,8 @@
 
 #include <unicode/ucal.h>
 
+#include <cstdlib>
+
 namespace CalendarStore {
 
 namespace {
@@ -45,30 +47,36 @@ QString ianaForWindowsName(const QString& name)
 
 QDateTime ItemTime::toDateTime() const
 {
+    const QTimeZone reader = readerZone();
     switch (kind) {
     case TimeKind::Utc:
-        return QDateTime(date, time, QTimeZone::utc()).toTimeZone(readerZone());
+        return QDateTime::fromSecsSinceEpoch(keyOf(*this), reader);
     case TimeKind::Zoned:
-        return QDateTime(date, time, zone).toTimeZone(readerZone());
+        return QDateTime(date, time, zone).toTimeZone(reader);
     default:
-        return QDateTime(date, time, readerZone());
+        return QDateTime(date, time, reader);
     }
 }
 
 QTimeZone readerZone()
 {
-    static QMutex mutex;
-    static QByteArray tz = "\x01";
-    static QTimeZone zone;
-    const QByteArray current = qgetenv("TZ");
-    QMutexLocker locker(&mutex);
-    if (current != tz || !zone.isValid()) {
-        tz = current;
-        zone = QTimeZone::systemTimeZone();
-        if (!zone.isValid())
-            zone = QTimeZone::utc();
+    // Each thread keeps the zone it made for the TZ it saw last: no lock, and no allocation
+    // while TZ stays as it is. A test (or a user) that changes TZ is seen at the next call.
+    struct Cached
+    {
+        QByteArray tz = QByteArrayLiteral("\x01");
+        QTimeZone zone;
+    };
+    thread_local Cached cached;
+    const char* env = std::getenv("TZ");
+    const char* current = env ? env : "\x02";
+    if (!cached.zone.isValid() || qstrcmp(cached.tz.constData(), current) != 0) {
+        cached.tz = QByteArray(current);
+        cached.zone = QTimeZone::systemTimeZone();
+        if (!cached.zone.isValid())
+            cached.zone = QTimeZone::utc();
     }
-    return zone;
+    return cached.zone;
 }
 
 bool isWallKind(TimeKind kind)
@@ -76,32 +84,47 @@ bool isWallKind(TimeKind kind)
     return kind == TimeKind::Date || kind == TimeKind::Floating;
 }
 
+namespace {
+
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+// Seconds of a wall time read as UTC, without a QDateTime.
+qint64 utcSeconds(const QDate& date, const QTime& time)
+{
+    return (date.toJulianDay() - kUnixEpochJulianDay) * 86400
+        + (time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
+}
+
+} // namespace
+
 qint64 keyOf(const ItemTime& t)
 {
-    switch (t.kind) {
-    case TimeKind::Utc:
-        return QDateTime(t.date, t.time, QTimeZone::utc()).toSecsSinceEpoch();
-    case TimeKind::Zoned:
+    if (t.kind == TimeKind::Zoned)
         return QDateTime(t.date, t.time, t.zone).toSecsSinceEpoch();
-    default:
-        return QDateTime(t.date, t.time, QTimeZone::utc()).toSecsSinceEpoch();
-    }
+    return utcSeconds(t.date, t.time);
+}
+
+qint64 epochOf(const ItemTime& t)
+{
+    if (isWallKind(t.kind))
+        return QDateTime(t.date, t.time, readerZone()).toSecsSinceEpoch();
+    return keyOf(t);
 }
 
 ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
 {
     ItemTime t = pattern;
-    QDateTime at;
-    switch (pattern.kind) {
-    case TimeKind::Zoned:
-        at = QDateTime::fromSecsSinceEpoch(key, pattern.zone);
-        break;
-    default:
-        at = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc());
-        break;
+    if (pattern.kind == TimeKind::Zoned) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(key, pattern.zone);
+        t.date = at.date();
+        t.time = at.time();
+        return t;
     }
-    t.date = at.date();
-    t.time = pattern.kind == TimeKind::Date ? QTime(0, 0) : at.time();
+    const qint64 days = key >= 0 ? key / 86400 : -((-key + 86399) / 86400);
+    t.date = QDate::fromJulianDay(days + kUnixEpochJulianDay);
+    t.time = pattern.kind == TimeKind::Date
+        ? QTime(0, 0)
+        : QTime::fromMSecsSinceStartOfDay(int(key - days * 86400) * 1000);
     return t;
 }
 

@@ -55,8 +55,9 @@ QString systemZoneId();
 ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
     const QString& eventCalendarId, const QString& reminderListId);
 
-// Extends the series' occurrence index so that it holds every occurrence below untilKey
-// (bounded by kMaxOccurrencesPerSeries).
+// Extends the series' occurrences so that they hold every occurrence below untilKey (bounded
+// by kMaxOccurrencesPerSeries). Each expansion starts from the series' start: callers ask for
+// more than they need, so that the next ones find it done.
 void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog);
 
 // The result of a write: new contents, or an empty optional for a file to remove.

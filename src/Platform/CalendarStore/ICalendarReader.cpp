@@ -173,10 +173,11 @@ std::optional<ParsedEvent> readEvent(
                 endTime.zone = event.start.zone;
                 endTime.time = QTime(0, 0);
             }
-            seconds = endTime.toDateTime().toSecsSinceEpoch()
-                - event.start.toDateTime().toSecsSinceEpoch();
+            // Wall times of both ends are compared as they stand; otherwise as instants.
             if (isWallKind(event.start.kind) && isWallKind(endTime.kind))
                 seconds = keyOf(endTime) - keyOf(event.start);
+            else
+                seconds = epochOf(endTime) - epochOf(event.start);
         } else if (icalproperty* p = props.duration) {
             seconds = icaldurationtype_as_int(icalproperty_get_duration(p));
         }

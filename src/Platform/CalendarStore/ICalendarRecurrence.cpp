@@ -299,8 +299,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
     if (series.expansionComplete || series.expandedUntil >= untilKey || !series.master)
         return;
     prepareLibical();
-    // Expand well past what was asked, so that the next queries find it done.
-    const qint64 target = untilKey + qint64(2 * 366) * 86400;
+    const qint64 target = untilKey;
     const ItemTime& start = series.master->start;
     const qint64 startKey = keyOf(start);
     std::vector<qint64> keys;

@@ -30,6 +30,38 @@ bool overlaps(qint64 start, qint64 end, qint64 lo, qint64 hi)
 
 } // namespace
 
+void ReaderTimes::use(const QTimeZone& zone)
+{
+    const QByteArray id = zone.id();
+    if (m_zone.isValid() && id == m_zoneId)
+        return;
+    m_zone = zone;
+    m_zoneId = id;
+    m_epoch.clear();
+    m_wall.clear();
+}
+
+QDateTime ReaderTimes::fromEpoch(qint64 seconds)
+{
+    auto it = m_epoch.find(seconds);
+    if (it != m_epoch.end())
+        return *it;
+    if (m_epoch.size() >= kMaxKept)
+        m_epoch.clear();
+    return *m_epoch.insert(seconds, QDateTime::fromSecsSinceEpoch(seconds, m_zone));
+}
+
+QDateTime ReaderTimes::fromWall(qint64 wallSeconds)
+{
+    auto it = m_wall.find(wallSeconds);
+    if (it != m_wall.end())
+        return *it;
+    if (m_wall.size() >= kMaxKept)
+        m_wall.clear();
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(wallSeconds, QTimeZone::utc());
+    return *m_wall.insert(wallSeconds, QDateTime(at.date(), at.time(), m_zone));
+}
+
 KeyRange KeyRange::of(const QDateTime& start, const QDateTime& end)
 {
     return KeyRange { start.toSecsSinceEpoch(), end.toSecsSinceEpoch(), wallKey(start),
@@ -66,22 +98,21 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
     event->setAllDay(allDay);
     QDateTime startDate;
     QDateTime endDate;
-    const QTimeZone zone = readerZone();
-    auto wallToLocal = [&zone](qint64 wall) {
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(wall, QTimeZone::utc());
-        return QDateTime(at.date(), at.time(), zone);
-    };
+    ReaderTimes local;
+    ReaderTimes& times = origin.times ? *origin.times : local;
+    if (!origin.times)
+        local.use(readerZone());
+    const QTimeZone& zone = times.zone();
     if (allDay) {
-        const QDate day = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc()).date();
-        startDate = QDateTime(day, QTime(0, 0), zone);
-        endDate
-            = QDateTime(day.addDays(std::max(1, item.durationDays) - 1), QTime(23, 59, 59), zone);
+        const qint64 day = key - ((key % 86400) + 86400) % 86400;
+        startDate = times.fromWall(day);
+        endDate = times.fromWall(day + qint64(std::max(1, item.durationDays) - 1) * 86400 + 86399);
     } else if (isWallKind(start.kind)) {
-        startDate = wallToLocal(key);
-        endDate = wallToLocal(key + item.durationSeconds);
+        startDate = times.fromWall(key);
+        endDate = times.fromWall(key + item.durationSeconds);
     } else {
-        startDate = QDateTime::fromSecsSinceEpoch(key, zone);
-        endDate = QDateTime::fromSecsSinceEpoch(key + item.durationSeconds, zone);
+        startDate = times.fromEpoch(key);
+        endDate = times.fromEpoch(key + item.durationSeconds);
     }
     event->setStartDate(startDate);
     event->setEndDate(endDate);
@@ -167,7 +198,7 @@ void appendEvents(
     const bool wall = isWallKind(master.start.kind);
     const qint64 lo = wall ? wallFrom : from;
     const qint64 hi = wall ? wallTo : to;
-    expandSeries(series, hi, origin.filePath);
+    expandSeries(series, hi + kExpansionAheadSeconds, origin.filePath);
     const qint64 duration = master.endKey() - master.startKey();
     auto overridden = [&series](qint64 key) {
         for (const ParsedEvent& o : std::as_const(series.overrides)) {
@@ -210,7 +241,7 @@ EKEventPtr firstEvent(const ItemOrigin& origin, Series& series)
             : makeEvent(origin, series, series.overrides.first(), std::nullopt);
     if (!series.isRepeating())
         return makeEvent(origin, series, *series.master, std::nullopt);
-    expandSeries(series, series.master->startKey() + 1, origin.filePath);
+    expandSeries(series, series.master->startKey() + 1 + kExpansionAheadSeconds, origin.filePath);
     const qint64 first
         = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
     for (const ParsedEvent& o : std::as_const(series.overrides)) {

@@ -3,10 +3,13 @@
 #include "Platform/CalendarStore/EKStoreData_p.h"
 #include "Platform/CalendarStore/EKTypes.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 
 #include <memory>
 #include <optional>
@@ -16,6 +19,27 @@
 // per series, and tests call them on a file without a store.
 namespace CalendarStore {
 
+// Instants in the reader's zone, made once per key. A QDateTime in a zone costs Qt a few
+// hundred nanoseconds to make, and the queries of a view hand out the same times again and
+// again. Not thread-safe: its owner guards it.
+class ReaderTimes
+{
+public:
+    // Keeps what was made when the zone is the same as before, else starts over.
+    void use(const QTimeZone& zone);
+    const QTimeZone& zone() const { return m_zone; }
+    QDateTime fromEpoch(qint64 seconds);
+    // A wall time (read as if it were UTC) in the reader's zone.
+    QDateTime fromWall(qint64 wallSeconds);
+
+private:
+    static constexpr qsizetype kMaxKept = 1 << 20;
+    QTimeZone m_zone;
+    QByteArray m_zoneId;
+    QHash<qint64, QDateTime> m_epoch;
+    QHash<qint64, QDateTime> m_wall;
+};
+
 // Where the records come from: the file, what was read from it, the calendar or list they
 // belong to and the addresses of the account's own user (lower case, without "mailto:").
 struct ItemOrigin
@@ -24,7 +48,12 @@ struct ItemOrigin
     const std::shared_ptr<ParsedFile>& parsed;
     const EKCalendarPtr& calendar;
     const QSet<QString>& ownAddresses;
+    // The times made so far in the reader's zone, when the caller keeps them.
+    ReaderTimes* times = nullptr;
 };
+
+// How far past a query's end a series is expanded by appendEvents and firstEvent.
+constexpr qint64 kExpansionAheadSeconds = qint64(2 * 366) * 86400;
 
 // A query's range [start, end) in both kinds of occurrence key.
 struct KeyRange

@@ -1,0 +1,237 @@
+#include "Platform/CalendarStore/EKStoreIndex_p.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace CalendarStore {
+
+int IntervalIndex::tierOf(qint64 length)
+{
+    for (int tier = 0; tier < kTiers; ++tier) {
+        if (length <= widthOf(tier))
+            return tier;
+    }
+    return kTiers;
+}
+
+void IntervalIndex::insert(const IndexEntry& entry)
+{
+    ++m_size;
+    const int tier = tierOf(entry.end - entry.start);
+    if (tier == kTiers) {
+        m_longest.push_back(entry);
+        return;
+    }
+    m_tiers[std::size_t(tier)][bucketOf(entry.start, widthOf(tier))].push_back(entry);
+}
+
+void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
+{
+    auto take = [&](std::vector<IndexEntry>& entries) {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->slot == slot && it->start == start && it->end == end && it->item == item) {
+                *it = entries.back();
+                entries.pop_back();
+                --m_size;
+                return;
+            }
+        }
+    };
+    const int tier = tierOf(end - start);
+    if (tier == kTiers) {
+        take(m_longest);
+        return;
+    }
+    Buckets& buckets = m_tiers[std::size_t(tier)];
+    const auto it = buckets.find(bucketOf(start, widthOf(tier)));
+    if (it == buckets.end())
+        return;
+    take(it->second);
+    if (it->second.empty())
+        buckets.erase(it);
+}
+
+namespace {
+
+// The first key the series can have: its start, or an RDATE before it.
+qint64 firstPossibleKey(const Series& series)
+{
+    qint64 first = series.master->startKey();
+    for (qint64 key : series.rdates)
+        first = std::min(first, key);
+    return first;
+}
+
+std::vector<qint64> overriddenKeys(const Series& series)
+{
+    std::vector<qint64> keys;
+    keys.reserve(std::size_t(series.overrides.size()));
+    for (const ParsedEvent& o : series.overrides)
+        keys.push_back(o.cachedRecurrenceKey);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+void CollectionIndex::sync(
+    const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series)
+{
+    std::vector<bool> kept(m_slots.size(), false);
+    for (const auto& [file, s] : series) {
+        const qint64 at = m_bySeries.value(s.get(), -1);
+        if (at >= 0 && m_slots[std::size_t(at)].file == file) {
+            kept[std::size_t(at)] = true;
+            continue;
+        }
+        if (at >= 0)
+            drop(quint32(at));
+        add(file, s);
+        if (kept.size() < m_slots.size())
+            kept.resize(m_slots.size(), false);
+        kept[std::size_t(m_bySeries.value(s.get()))] = true;
+    }
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].live && !kept[i])
+            drop(quint32(i));
+    }
+}
+
+void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
+{
+    quint32 index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        index = quint32(m_slots.size());
+        m_slots.emplace_back();
+    }
+    IndexSlot& slot = m_slots[index];
+    slot.file = file;
+    slot.series = series;
+    slot.live = true;
+    m_bySeries.insert(series.get(), index);
+    const Series& s = *series;
+    auto put = [&](const ParsedEvent& item, qint32 which) {
+        (isWallKind(item.start.kind) ? m_wall : m_epoch)
+            .insert(IndexEntry { item.startKey(), item.endKey(), index, which });
+    };
+    if (!s.isRepeating()) {
+        // The event, or the overrides of a series whose master the file does not hold.
+        if (s.master) {
+            put(*s.master, IndexEntry::kSingle);
+        } else {
+            for (qsizetype i = 0; i < s.overrides.size(); ++i)
+                put(s.overrides.at(i), qint32(i));
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < s.overrides.size(); ++i)
+        put(s.overrides.at(i), qint32(i));
+    insertOccurrences(index, s.occurrences);
+    slot.indexed = s.occurrences;
+    queue(index);
+}
+
+void CollectionIndex::insertOccurrences(quint32 index, const std::vector<qint64>& keys)
+{
+    const Series& s = *m_slots[index].series;
+    const ParsedEvent& master = *s.master;
+    const qint64 duration = master.endKey() - master.startKey();
+    IntervalIndex& space = isWallKind(master.start.kind) ? m_wall : m_epoch;
+    const std::vector<qint64> overridden = overriddenKeys(s);
+    for (qint64 key : keys) {
+        if (!std::binary_search(overridden.begin(), overridden.end(), key))
+            space.insert(IndexEntry { key, key + duration, index, IndexEntry::kMasterOccurrence });
+    }
+}
+
+void CollectionIndex::drop(quint32 index)
+{
+    IndexSlot& slot = m_slots[index];
+    const Series& s = *slot.series;
+    auto take = [&](const ParsedEvent& item, qint32 which) {
+        (isWallKind(item.start.kind) ? m_wall : m_epoch)
+            .remove(index, item.startKey(), item.endKey(), which);
+    };
+    auto takeOverrides = [&] {
+        for (qsizetype i = 0; i < s.overrides.size(); ++i)
+            take(s.overrides.at(i), qint32(i));
+    };
+    if (!s.isRepeating()) {
+        if (s.master)
+            take(*s.master, IndexEntry::kSingle);
+        else
+            takeOverrides();
+    } else {
+        takeOverrides();
+        const qint64 duration = s.master->endKey() - s.master->startKey();
+        IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
+        const std::vector<qint64> overridden = overriddenKeys(s);
+        for (qint64 key : slot.indexed) {
+            if (!std::binary_search(overridden.begin(), overridden.end(), key))
+                space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
+        }
+    }
+    unqueue(index);
+    m_bySeries.remove(slot.series.get());
+    slot = IndexSlot();
+    m_free.push_back(index);
+}
+
+void CollectionIndex::queue(quint32 index)
+{
+    IndexSlot& slot = m_slots[index];
+    const Series& s = *slot.series;
+    if (!s.isRepeating() || s.expansionComplete)
+        return;
+    slot.pendingKey = std::max(s.expandedUntil, firstPossibleKey(s));
+    (isWallKind(s.master->start.kind) ? m_pendingWall : m_pendingEpoch)
+        .insert({ slot.pendingKey, index });
+}
+
+void CollectionIndex::unqueue(quint32 index)
+{
+    const IndexSlot& slot = m_slots[index];
+    m_pendingWall.erase({ slot.pendingKey, index });
+    m_pendingEpoch.erase({ slot.pendingKey, index });
+}
+
+void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const
+{
+    for (const auto& [key, index] : wall ? m_pendingWall : m_pendingEpoch) {
+        if (key >= hi)
+            break;
+        out.push_back(index);
+    }
+}
+
+void CollectionIndex::expanded(quint32 index)
+{
+    IndexSlot& slot = m_slots[index];
+    const Series& s = *slot.series;
+    unqueue(index);
+    // Expansion starts over from the series' start each time; what was indexed before is
+    // nearly always a prefix of what it gives now, but a cap may cut it otherwise.
+    std::vector<qint64> added;
+    std::vector<qint64> removed;
+    std::set_difference(s.occurrences.begin(), s.occurrences.end(), slot.indexed.begin(),
+        slot.indexed.end(), std::back_inserter(added));
+    std::set_difference(slot.indexed.begin(), slot.indexed.end(), s.occurrences.begin(),
+        s.occurrences.end(), std::back_inserter(removed));
+    if (!removed.empty()) {
+        const qint64 duration = s.master->endKey() - s.master->startKey();
+        IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
+        const std::vector<qint64> overridden = overriddenKeys(s);
+        for (qint64 key : removed) {
+            if (!std::binary_search(overridden.begin(), overridden.end(), key))
+                space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
+        }
+    }
+    insertOccurrences(index, added);
+    slot.indexed = s.occurrences;
+    queue(index);
+}
+
+} // namespace CalendarStore
