@@ -72,7 +72,11 @@ void runHook(const QString& path)
 
 bool isOwnTemporary(const QString& name)
 {
-    // "<item>.ics.XXXXXX", as the store (and QSaveFile before it) names them.
+    // "<item>.ics.XXXXXX", as the store (and QSaveFile before it) names them. Most names are
+    // not: they are told apart before the pattern is tried.
+    const qsizetype n = name.size();
+    if (n < 12 || name.at(n - 7) != u'.' || name.at(n - 11) != u'.')
+        return false;
     static const QRegularExpression pattern(
         QStringLiteral("^.+\\.ics\\.[A-Za-z0-9]{6}$"), QRegularExpression::CaseInsensitiveOption);
     return pattern.match(name).hasMatch();

@@ -25,6 +25,30 @@ void IntervalIndex::insert(const IndexEntry& entry)
     m_tiers[std::size_t(tier)][bucketOf(entry.start, widthOf(tier))].push_back(entry);
 }
 
+void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
+{
+    if (entries.empty())
+        return;
+    m_size += entries.size();
+    const int tier = tierOf(entries.front().end - entries.front().start);
+    if (tier == kTiers) {
+        m_longest.insert(m_longest.end(), entries.begin(), entries.end());
+        return;
+    }
+    Buckets& buckets = m_tiers[std::size_t(tier)];
+    const qint64 width = widthOf(tier);
+    auto next = buckets.end();
+    auto bucket = buckets.end();
+    for (const IndexEntry& entry : entries) {
+        const qint64 number = bucketOf(entry.start, width);
+        if (bucket == buckets.end() || bucket->first != number) {
+            bucket = buckets.try_emplace(next, number);
+            next = std::next(bucket);
+        }
+        bucket->second.push_back(entry);
+    }
+}
+
 void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
     auto take = [&](std::vector<IndexEntry>& entries) {
@@ -141,10 +165,13 @@ void CollectionIndex::insertOccurrences(quint32 index, const std::vector<qint64>
     const qint64 duration = master.endKey() - master.startKey();
     IntervalIndex& space = isWallKind(master.start.kind) ? m_wall : m_epoch;
     const std::vector<qint64> overridden = overriddenKeys(s);
+    std::vector<IndexEntry> run;
+    run.reserve(keys.size());
     for (qint64 key : keys) {
         if (!std::binary_search(overridden.begin(), overridden.end(), key))
-            space.insert(IndexEntry { key, key + duration, index, IndexEntry::kMasterOccurrence });
+            run.push_back(IndexEntry { key, key + duration, index, IndexEntry::kMasterOccurrence });
     }
+    space.insertRun(run);
 }
 
 void CollectionIndex::drop(quint32 index)

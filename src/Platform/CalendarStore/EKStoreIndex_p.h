@@ -38,6 +38,8 @@ class IntervalIndex
 {
 public:
     void insert(const IndexEntry& entry);
+    // Entries of one length by ascending start, as an expansion gives them.
+    void insertRun(const std::vector<IndexEntry>& entries);
     void remove(quint32 slot, qint64 start, qint64 end, qint32 item);
     // Calls f(const IndexEntry&) for each entry overlapping [lo, hi); an entry of no length
     // overlaps when it starts inside.

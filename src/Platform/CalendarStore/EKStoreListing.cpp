@@ -25,7 +25,9 @@
 using namespace CalendarStore;
 
 // Lists a folder with one stat per entry (symbolic links followed), hidden entries left out.
-QList<DirEntry> CalendarStore::listFolder(const QString& path)
+// The names are read first; a large folder is looked at on the store's threads, as each stat
+// waits for the file system.
+QList<DirEntry> CalendarStore::listFolder(const QString& path, bool statItems)
 {
     QList<DirEntry> out;
     const QByteArray native = QFile::encodeName(path);
@@ -33,22 +35,65 @@ QList<DirEntry> CalendarStore::listFolder(const QString& path)
     if (!dir)
         return out;
     const int fd = dirfd(dir);
+    std::vector<QByteArray> names;
+    std::vector<unsigned char> types;
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        struct stat st;
-        if (fstatat(fd, entry->d_name, &st, 0) != 0)
-            continue;
-        DirEntry e;
-        e.name = QFile::decodeName(entry->d_name);
-        e.isDirectory = S_ISDIR(st.st_mode);
-        if (!e.isDirectory && !S_ISREG(st.st_mode))
-            continue;
-        e.size = st.st_size;
-        e.mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        out << e;
+        if (entry->d_name[0] != '.') {
+            names.emplace_back(entry->d_name);
+            types.push_back(entry->d_type);
+        }
+    }
+    struct Found
+    {
+        DirEntry entry;
+        bool kept = false;
+    };
+    std::vector<Found> found(names.size());
+    auto look = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (!statItems && types[i] == DT_REG && names[i].endsWith(".ics")) {
+                DirEntry& e = found[i].entry;
+                e.name = QFile::decodeName(names[i]);
+                e.size = -1;
+                found[i].kept = true;
+                continue;
+            }
+            struct stat st;
+            if (fstatat(fd, names[i].constData(), &st, 0) != 0)
+                continue;
+            DirEntry& e = found[i].entry;
+            e.isDirectory = S_ISDIR(st.st_mode);
+            if (!e.isDirectory && !S_ISREG(st.st_mode))
+                continue;
+            e.name = QFile::decodeName(names[i]);
+            e.size = st.st_size;
+            e.mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            found[i].kept = true;
+        }
+    };
+    constexpr std::size_t kChunk = 512;
+    if (names.size() <= 2 * kChunk || !statItems) {
+        look(0, names.size());
+    } else {
+        std::vector<std::size_t> chunks;
+        for (std::size_t from = 0; from < names.size(); from += kChunk)
+            chunks.push_back(from);
+        // The pool's threads write disjoint parts of found; blockingMap returns after all.
+        ThreadSanitizer::handOver(found.data());
+        QtConcurrent::blockingMap(storePool(), chunks, [&](std::size_t from) {
+            ThreadSanitizer::takeOver(found.data());
+            look(from, std::min(names.size(), from + kChunk));
+            ThreadSanitizer::handOver(found.data() + from);
+        });
+        for (std::size_t from : chunks)
+            ThreadSanitizer::takeOver(found.data() + from);
     }
     closedir(dir);
+    out.reserve(qsizetype(found.size()));
+    for (Found& f : found) {
+        if (f.kept)
+            out << std::move(f.entry);
+    }
     return out;
 }
 
@@ -175,15 +220,15 @@ bool EKStoreRoot::listRoot()
             account.name = entry.name;
             account.path = m_path + u'/' + entry.name;
             it = m_accounts.emplace(entry.name, std::move(account)).first;
+            // Lists its collections too, each once.
             listAccount(it->second);
-            for (auto& [cname, collection] : it->second.collections)
-                listCollection(collection);
             changed = true;
         }
     }
     for (auto it = m_accounts.begin(); it != m_accounts.end();) {
         if (!seen.contains(it->first)) {
             it = m_accounts.erase(it);
+            ++m_erasures;
             changed = true;
         } else {
             ++it;
@@ -230,6 +275,7 @@ bool EKStoreRoot::listAccount(Account& account)
     for (auto it = account.collections.begin(); it != account.collections.end();) {
         if (!seen.contains(it->first)) {
             it = account.collections.erase(it);
+            ++m_erasures;
             changed = true;
         } else {
             ++it;
@@ -256,30 +302,44 @@ bool EKStoreRoot::listCollection(Collection& collection)
         collection.contentChanged = true;
         changed = true;
     }
-    QSet<QString> seen;
-    const QList<DirEntry> entries = listFolder(collection.path);
+    // The first listing leaves the item files' sizes and times to their first read, which
+    // looks at each file anyway.
+    const QList<DirEntry> entries = listFolder(collection.path, collection.listings > 0);
     if (!collection.tidied) {
         collection.tidied = true;
         if (writable)
             removeStaleTemporaries(collection.path, entries);
     }
+    // By name, so that each file goes in where the one before went: a first listing of a large
+    // folder costs no search of the map. What the listing saw carries its number.
+    std::vector<const DirEntry*> items;
+    items.reserve(std::size_t(entries.size()));
     for (const DirEntry& entry : entries) {
-        if (entry.isDirectory || !entry.name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
-            continue;
-        seen.insert(entry.name);
-        ItemFile& file = collection.files[entry.name];
+        if (!entry.isDirectory && entry.name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
+            items.push_back(&entry);
+    }
+    std::sort(items.begin(), items.end(),
+        [](const DirEntry* a, const DirEntry* b) { return a->name < b->name; });
+    const quint32 listing = ++collection.listings;
+    auto next = collection.files.begin();
+    for (const DirEntry* entry : items) {
+        const auto at = collection.files.try_emplace(next, entry->name);
+        next = std::next(at);
+        ItemFile& file = at->second;
+        file.listing = listing;
         if (file.path.isEmpty())
-            file.path = collection.path + u'/' + entry.name;
-        if (file.size != entry.size || file.mtime != entry.mtime) {
-            file.size = entry.size;
-            file.mtime = entry.mtime;
+            file.path = collection.path + u'/' + entry->name;
+        if (file.size != entry->size || file.mtime != entry->mtime) {
+            file.size = entry->size;
+            file.mtime = entry->mtime;
             collection.contentChanged = true;
             changed = true;
         }
     }
     for (auto it = collection.files.begin(); it != collection.files.end();) {
-        if (!seen.contains(it->first)) {
+        if (it->second.listing != listing) {
             it = collection.files.erase(it);
+            ++m_erasures;
             collection.contentChanged = true;
             changed = true;
         } else {
@@ -413,31 +473,52 @@ const EKStoreTestHooks* EKStoreRoot::testHooks()
     return g_testHooks.load();
 }
 
-void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs)
+void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJobs)
 {
+    // The records the jobs were made for stand while no listing took a file, collection or
+    // account away; else each is looked up again, once per collection (jobs come grouped).
+    const bool standing = m_erasures == erasuresAtJobs;
+    Collection* collection = nullptr;
+    const QString* lastAccount = nullptr;
+    const QString* lastCollection = nullptr;
     for (ParseJob& job : jobs) {
-        m_parsing.remove(job.path);
-        const auto account = m_accounts.find(job.account);
-        if (account == m_accounts.end())
-            continue;
-        const auto collection = account->second.collections.find(job.collection);
-        if (collection == account->second.collections.end())
-            continue;
-        const auto file = collection->second.files.find(job.name);
-        if (file == collection->second.files.end())
-            continue;
-        collection->second.contentChanged = true;
+        --m_parsingCount;
+        ItemFile* file = nullptr;
+        if (standing) {
+            collection = job.collectionRecord;
+            file = job.fileRecord;
+        } else {
+            if (!lastAccount || *lastAccount != job.account || *lastCollection != job.collection) {
+                lastAccount = &job.account;
+                lastCollection = &job.collection;
+                collection = nullptr;
+                const auto account = m_accounts.find(job.account);
+                if (account != m_accounts.end()) {
+                    const auto found = account->second.collections.find(job.collection);
+                    if (found != account->second.collections.end())
+                        collection = &found->second;
+                }
+            }
+            if (!collection)
+                continue;
+            const auto found = collection->files.find(job.name);
+            if (found == collection->files.end())
+                continue;
+            file = &found->second;
+        }
+        file->parsing = false;
+        collection->contentChanged = true;
         // A listing that moved on meanwhile has the file read again.
-        if (file->second.size != job.size || file->second.mtime != job.mtime)
+        if (file->size != job.size || file->mtime != job.mtime)
             continue;
         // What was read is what the listing knows of the file from now on.
         if (job.readSize >= 0) {
-            file->second.size = job.readSize;
-            file->second.mtime = job.readMtime;
+            file->size = job.readSize;
+            file->mtime = job.readMtime;
         }
-        file->second.parsed = job.parsed;
-        file->second.parsedSize = job.settled ? file->second.size : -2;
-        file->second.parsedMtime = file->second.mtime;
+        file->parsed = job.parsed;
+        file->parsedSize = job.settled ? file->size : -2;
+        file->parsedMtime = file->mtime;
     }
 }
 
@@ -471,31 +552,41 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
             for (auto& [cname, collection] : account.collections) {
                 if (!collection.contentChanged)
                     continue;
+                QString eventCalendarId;
+                QString reminderListId;
                 for (auto& [fname, file] : collection.files) {
                     if (file.parsed && file.parsedSize == file.size
                         && file.parsedMtime == file.mtime)
                         continue;
-                    if (m_parsing.contains(file.path)) {
+                    if (file.parsing) {
                         leftToOthers = true;
                         continue;
                     }
-                    m_parsing.insert(file.path);
+                    file.parsing = true;
+                    ++m_parsingCount;
                     Job job;
+                    job.collectionRecord = &collection;
+                    job.fileRecord = &file;
                     job.account = name;
                     job.collection = cname;
                     job.name = fname;
                     job.path = file.path;
                     job.size = file.size;
                     job.mtime = file.mtime;
-                    job.eventCalendarId
-                        = collectionIdentifier(account.name, collection.name, EKEntityType::Event);
-                    job.reminderListId = collectionIdentifier(
-                        account.name, collection.name, EKEntityType::Reminder);
+                    if (eventCalendarId.isEmpty()) {
+                        eventCalendarId = collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Event);
+                        reminderListId = collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Reminder);
+                    }
+                    job.eventCalendarId = eventCalendarId;
+                    job.reminderListId = reminderListId;
                     jobs.push_back(std::move(job));
                 }
             }
         }
         if (!jobs.empty()) {
+            const quint64 erasuresAtJobs = m_erasures;
             locker.unlock();
             if (jobs.size() < 16) {
                 for (Job& job : jobs)
@@ -510,7 +601,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     ThreadSanitizer::takeOver(&job);
             }
             locker.relock();
-            installParsed(jobs);
+            installParsed(jobs, erasuresAtJobs);
             m_parseCount += int(jobs.size());
             m_parsedCondition.notify_all();
             if (m_servedWithoutParsing) {
@@ -518,7 +609,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
             }
         }
-        if (m_parsing.isEmpty())
+        if (m_parsingCount == 0)
             m_firstLoadDone = true;
         if (!leftToOthers)
             break;

@@ -88,6 +88,8 @@ private:
         qint64 parsedSize = -2;
         qint64 parsedMtime = 0;
         std::shared_ptr<CalendarStore::ParsedFile> parsed;
+        quint32 listing = 0; // the last listing of its folder that saw it
+        bool parsing = false; // a thread reads and parses it without the lock
     };
     struct Collection
     {
@@ -100,6 +102,7 @@ private:
         std::map<QString, ItemFile> files;
         bool contentChanged = true;
         bool tidied = false; // its stale temporary files removed
+        quint32 listings = 0;
         EKCalendarPtr eventCalendar;
         EKCalendarPtr reminderList;
         // The series and reminders of the collection, one per identifier, files in name order.
@@ -143,12 +146,15 @@ private:
         qint64 mtime = 0;
         QString eventCalendarId;
         QString reminderListId;
+        Collection* collectionRecord = nullptr;
+        ItemFile* fileRecord = nullptr;
         std::shared_ptr<CalendarStore::ParsedFile> parsed;
         qint64 readSize = -1;
         qint64 readMtime = 0;
         bool settled = true;
     };
-    void installParsed(std::vector<ParseJob>& jobs);
+    // erasuresAtJobs: m_erasures when the jobs were made.
+    void installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJobs);
     // Parses the files at once, holding the lock: the store's own writes.
     void parseWrittenLocked(const QStringList& paths);
     void rebuildChangedLocked();
@@ -181,8 +187,11 @@ private:
     bool m_eventAccess = false;
     bool m_reminderAccess = false;
     int m_parseCount = 0;
-    // Files that a thread is reading and parsing without the lock.
-    QSet<QString> m_parsing;
+    // Files that threads are reading and parsing without the lock.
+    int m_parsingCount = 0;
+    // Accounts, collections and files the listings took away: the records of parse jobs stand
+    // while it stays as it was when they were made.
+    quint64 m_erasures = 0;
     // A standard condition over the store's QMutex: it locks and unlocks that mutex itself,
     // where a thread checker sees it (QWaitCondition does so inside Qt).
     std::condition_variable_any m_parsedCondition;
@@ -212,7 +221,8 @@ struct DirEntry
 };
 
 // Lists a folder with one stat per entry (symbolic links followed), hidden entries left out.
-QList<DirEntry> listFolder(const QString& path);
+// Without statItems, regular "*.ics" files are listed by name, with a size of -1.
+QList<DirEntry> listFolder(const QString& path, bool statItems = true);
 
 // Files put in place (EKStoreFiles.cpp). Failures throw the LocalizedError of a failed write.
 // "<item>.ics.XXXXXX": a temporary file of the store.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <ctime>
 
 namespace CalendarStore {
 
@@ -118,6 +119,16 @@ qint64 timeGap(const icalrecurrencetype& rule, int slotsPerDay, bool* none)
     for (std::size_t i = 1; i < open.size(); ++i)
         gap = std::max<qint64>(gap, open[i] - open[i - 1]);
     return gap;
+}
+
+// The processor time this thread has used: the budget of a rule counts the work it takes, not
+// the time the thread waited for a processor among others (a loaded machine, many threads).
+qint64 threadCpuNs()
+{
+    struct timespec now;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 enum class RuleVerdict { Usable, NeverMatches, TooSparse };
@@ -292,6 +303,28 @@ QStringList usableRules(const Series& series, const QString& pathForLog)
     return out;
 }
 
+// A daily or weekly rule with nothing but an interval, a count or an end of the same kind as
+// the start: its occurrences are the start's wall time every so many days.
+bool isPlainRule(const icalrecurrencetype& rule, const ItemTime& start)
+{
+    if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE)
+        return false;
+    if (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0)
+        return false;
+    const bool noFilters = rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX
+        && rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX;
+    if (!noFilters)
+        return false;
+    return icaltime_is_null_time(rule.until) || bool(rule.until.is_date) == start.isDate();
+}
+
 } // namespace
 
 void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
@@ -333,10 +366,49 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
                     qUtf8Printable(pathForLog));
             }
         }
-        // An UNTIL at the end of the expansion (or where the rule was stopped before): libical
-        // looks for the next occurrence of a daily or shorter rule no further than its UNTIL.
         const auto stop = series.ruleStops.constFind(value);
         const bool stopped = stop != series.ruleStops.cend();
+        if (!stopped && isPlainRule(rule, start)) {
+            // Days apart, counted here: libical takes microseconds for each.
+            const qint64 stepDays = (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1)
+                * std::max<qint64>(1, rule.interval);
+            const bool hasUntil = !icaltime_is_null_time(rule.until);
+            const QDate untilDate
+                = hasUntil ? QDate(rule.until.year, rule.until.month, rule.until.day) : QDate();
+            const QTime untilTime = hasUntil && !rule.until.is_date
+                ? QTime(rule.until.hour, rule.until.minute, std::min(rule.until.second, 59))
+                : QTime();
+            bool ended = false;
+            ItemTime t = start;
+            if (start.isDate())
+                t.time = QTime(0, 0);
+            for (qint64 k = 0; int(keys.size()) < kMaxOccurrencesPerSeries; ++k) {
+                if (rule.count > 0 && k >= rule.count) {
+                    ended = true;
+                    break;
+                }
+                t.date = start.date.addDays(k * stepDays);
+                if (!t.date.isValid()
+                    || (hasUntil
+                        && (t.date > untilDate
+                            || (untilTime.isValid() && t.date == untilDate
+                                && t.time > untilTime)))) {
+                    ended = true;
+                    break;
+                }
+                const qint64 key = keyOf(t);
+                if (key >= target)
+                    break;
+                keys.push_back(key);
+            }
+            if (int(keys.size()) >= kMaxOccurrencesPerSeries)
+                capped = true;
+            else if (!ended)
+                complete = false;
+            continue;
+        }
+        // An UNTIL at the end of the expansion (or where the rule was stopped before): libical
+        // looks for the next occurrence of a daily or shorter rule no further than its UNTIL.
         bool clamped = false;
         if (rule.count == 0) {
             ItemTime limit = timeOfKey(stopped ? std::min(*stop, target) : target, start);
@@ -357,6 +429,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
         }
         QElapsedTimer spent;
         spent.start();
+        const qint64 began = threadCpuNs();
         qint64 produced = 0;
         bool ended = false;
         while (int(keys.size()) < kMaxOccurrencesPerSeries) {
@@ -376,9 +449,13 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
             ++produced;
             // The last bound: time. A rule that takes long for each occurrence (a dense one
             // takes microseconds) ends where it got to, now and at every later expansion.
-            const qint64 elapsed = spent.nsecsElapsed();
-            if (!stopped && elapsed > kRuleTimeBudgetMs * 1000000
-                && elapsed > produced * kSlowOccurrenceNs) {
+            // The clock first, as it costs nothing; then the processor time, which leaves out
+            // the time the thread waited among others.
+            auto tooSlow = [produced](qint64 elapsed) {
+                return elapsed > kRuleTimeBudgetMs * 1000000
+                    && elapsed > produced * kSlowOccurrenceNs;
+            };
+            if (!stopped && tooSlow(spent.nsecsElapsed()) && tooSlow(threadCpuNs() - began)) {
                 series.ruleStops.insert(value, key);
                 qCWarning(lcCalendarStore,
                     "Rule \"%s\" in %s takes too long to expand; its occurrences after %s are "
