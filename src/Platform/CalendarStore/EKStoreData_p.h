@@ -155,6 +155,6 @@ struct EKItemStoreData
     std::shared_ptr<const CalendarStore::EventFields> readFields;
     QList<EKRecurrenceRule> readRules;
 
-    // Reminders
-    std::optional<CalendarStore::ParsedTodo> readTodo;
+    // Reminders: shared with the parsed file it came from.
+    std::shared_ptr<const CalendarStore::ParsedTodo> readTodo;
 };

@@ -79,11 +79,15 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
     event->setNotes(f.notes);
     event->setURL(f.url);
     if (f.attendees) {
-        QList<EKParticipant> attendees = *f.attendees;
-        for (EKParticipant& p : attendees)
-            p.isCurrentUser
-                = !origin.ownAddresses.isEmpty() && origin.ownAddresses.contains(addressOf(p.url));
-        event->setAttendees(attendees);
+        // As read (no one is the current user) unless the account names its own addresses.
+        if (origin.ownAddresses.isEmpty()) {
+            event->setAttendees(f.attendees);
+        } else {
+            QList<EKParticipant> attendees = *f.attendees;
+            for (EKParticipant& p : attendees)
+                p.isCurrentUser = origin.ownAddresses.contains(addressOf(p.url));
+            event->setAttendees(attendees);
+        }
     }
     const ParsedEvent& master = series.master ? *series.master : item;
     event->setRecurrenceRules(master.fields.rules);
@@ -166,7 +170,7 @@ EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo)
     data->contentHash = origin.parsed->hash;
     data->uid = todo.uid;
     data->calendarIdentifier = origin.calendar->calendarIdentifier();
-    data->readTodo = todo;
+    data->readTodo = std::shared_ptr<const ParsedTodo>(origin.parsed, &todo);
     reminder->setStoreData(data);
     return reminder;
 }

@@ -33,7 +33,7 @@ public:
     QDateTime fromWall(qint64 wallSeconds);
 
 private:
-    static constexpr qsizetype kMaxKept = 1 << 20;
+    static constexpr qsizetype kMaxKept = 1 << 17;
     QTimeZone m_zone;
     QByteArray m_zoneId;
     QHash<qint64, QDateTime> m_epoch;

@@ -1,0 +1,385 @@
+// The store's occurrence index as queries see it: the edges of a window, long events that begin
+// before it, series without an end queried further and further away, and files that change
+// (times, EXDATE, overrides) or go away.
+#include "StoreFixture.h"
+#include "StoreQueries.h"
+
+#include "Extensions/Localized.h"
+#include "Platform/CalendarStore/EKEventStore.h"
+#include "TestDates.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray stamp(const QDateTime& instant)
+{
+    return StoreFixture::local(instant);
+}
+
+// The starts of the events titled so, in order.
+QList<QDateTime> startsOf(const QList<EKEventPtr>& events, const QString& title)
+{
+    QList<QDateTime> out;
+    for (const EKEventPtr& e : events) {
+        if (e->title() == title)
+            out << e->startDate();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+class EKStoreIndexTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Localized::installLanguage(u"en"_s); }
+    void windowEdges_data();
+    void windowEdges();
+    void longEventsBeforeTheWindow_data();
+    void longEventsBeforeTheWindow();
+    void openEndedSeriesGrowOnDemand();
+    void plainRules_data();
+    void plainRules();
+    void changedFileUpdatesOnlyItsEntries();
+    void exceptionsAndOverridesChange();
+    void removedFilesAndFolders();
+};
+
+void EKStoreIndexTest::windowEdges_data()
+{
+    QTest::addColumn<QByteArray>("component");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<bool>("found");
+
+    const QByteArray hour
+        = StoreFixture::event("e", "E", rome(2025, 3, 10, 10), rome(2025, 3, 10, 11));
+    QTest::newRow("window ends at its start")
+        << hour << rome(2025, 3, 10, 9) << rome(2025, 3, 10, 10) << false;
+    QTest::newRow("window starts at its end")
+        << hour << rome(2025, 3, 10, 11) << rome(2025, 3, 10, 12) << false;
+    QTest::newRow("last second of it")
+        << hour << rome(2025, 3, 10, 10, 59, 59) << rome(2025, 3, 10, 12) << true;
+    QTest::newRow("first second of it")
+        << hour << rome(2025, 3, 10, 9) << rome(2025, 3, 10, 10, 0, 1) << true;
+    QTest::newRow("window inside it")
+        << hour << rome(2025, 3, 10, 10, 20) << rome(2025, 3, 10, 10, 40) << true;
+
+    const QByteArray instant
+        = StoreFixture::event("e", "E", rome(2025, 3, 10, 10), rome(2025, 3, 10, 10));
+    QTest::newRow("no length, at the window's start")
+        << instant << rome(2025, 3, 10, 10) << rome(2025, 3, 10, 11) << true;
+    QTest::newRow("no length, at the window's end")
+        << instant << rome(2025, 3, 10, 9) << rome(2025, 3, 10, 10) << false;
+
+    const QByteArray day
+        = "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:E\r\n"
+          "DTSTART;VALUE=DATE:20250310\r\nDTEND;VALUE=DATE:20250311\r\nEND:VEVENT\r\n";
+    QTest::newRow("all day, window the day before")
+        << day << rome(2025, 3, 9) << rome(2025, 3, 10) << false;
+    QTest::newRow("all day, window the day after")
+        << day << rome(2025, 3, 11) << rome(2025, 3, 12) << false;
+    QTest::newRow("all day, its last hour")
+        << day << rome(2025, 3, 10, 23) << rome(2025, 3, 11, 1) << true;
+
+    const QByteArray floating
+        = "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:E\r\n"
+          "DTSTART:20250310T100000\r\nDTEND:20250310T110000\r\nEND:VEVENT\r\n";
+    QTest::newRow("floating, window ends at its start")
+        << floating << rome(2025, 3, 10, 9) << rome(2025, 3, 10, 10) << false;
+    QTest::newRow("floating, its last minute")
+        << floating << rome(2025, 3, 10, 10, 59) << rome(2025, 3, 10, 12) << true;
+}
+
+void EKStoreIndexTest::windowEdges()
+{
+    QFETCH(QByteArray, component);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(bool, found);
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    StoreFixture::writeItem(calendar, u"e.ics"_s, component);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QCOMPARE(query(store, from, to).size(), found ? 1 : 0);
+}
+
+void EKStoreIndexTest::longEventsBeforeTheWindow_data()
+{
+    QTest::addColumn<qint64>("days");
+    // Lengths on both sides of the index's tiers (1, 8, 64, 512 and 4096 days) and beyond.
+    for (const qint64 days :
+        { 1LL, 2LL, 8LL, 9LL, 63LL, 65LL, 511LL, 513LL, 4095LL, 4097LL, 20000LL })
+        QTest::addRow("%lld days", days) << days;
+}
+
+void EKStoreIndexTest::longEventsBeforeTheWindow()
+{
+    QFETCH(qint64, days);
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QDateTime windowStart = rome(2025, 6, 1);
+    // One that reaches a minute into the window, one that ends as it begins, both timed, and
+    // an all-day one that reaches into its first day.
+    StoreFixture::writeItem(calendar, u"in.ics"_s,
+        StoreFixture::event(
+            "in", "In", windowStart.addSecs(60 - days * 86400), windowStart.addSecs(60)));
+    StoreFixture::writeItem(calendar, u"out.ics"_s,
+        StoreFixture::event("out", "Out", windowStart.addSecs(-days * 86400), windowStart));
+    const QDate lastDay = windowStart.date();
+    StoreFixture::writeItem(calendar, u"day.ics"_s,
+        "BEGIN:VEVENT\r\nUID:day\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Day\r\nDTSTART;VALUE=DATE:"
+            + lastDay.addDays(1 - days).toString(u"yyyyMMdd"_s).toLatin1() + "\r\nDTEND;VALUE=DATE:"
+            + lastDay.addDays(1).toString(u"yyyyMMdd"_s).toLatin1() + "\r\nEND:VEVENT\r\n");
+    // A weekly series of such events: the occurrences of the weeks before reach in as well.
+    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
+        StoreFixture::event("weekly", "Weekly", rome(2025, 1, 6, 9),
+            rome(2025, 1, 6, 9).addDays(days), { "RRULE:FREQ=WEEKLY" }));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QList<EKEventPtr> events = query(store, windowStart, windowStart.addDays(1));
+    QVERIFY(byTitle(events, u"In"_s));
+    QVERIFY(!byTitle(events, u"Out"_s));
+    QVERIFY(byTitle(events, u"Day"_s));
+    // Occurrences start on Mondays at 9 from 6 January; those that began by 1 June 9:00 and
+    // last past the window's start are in it (1 June 2025 is a Sunday).
+    int expected = 0;
+    for (QDateTime s = rome(2025, 1, 6, 9); s < windowStart.addDays(1); s = s.addDays(7)) {
+        if (s.addDays(days) > windowStart)
+            ++expected;
+    }
+    QCOMPARE(startsOf(events, u"Weekly"_s).size(), expected);
+}
+
+void EKStoreIndexTest::openEndedSeriesGrowOnDemand()
+{
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
+        StoreFixture::event("weekly", "Weekly", rome(2020, 1, 6, 10), rome(2020, 1, 6, 11),
+            { "RRULE:FREQ=WEEKLY" }));
+    StoreFixture::writeItem(calendar, u"daily.ics"_s,
+        "BEGIN:VEVENT\r\nUID:daily\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Daily\r\n"
+        "DTSTART:20200101T080000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\nEND:"
+        "VEVENT\r\n");
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    // Further and further ahead, then back: each window holds its own occurrences once.
+    for (const int year : { 2025, 2026, 2031, 2045, 2021, 2045 }) {
+        const QDateTime from = rome(year, 3, 1);
+        const QList<EKEventPtr> events = query(store, from, from.addDays(42));
+        const QList<QDateTime> weekly = startsOf(events, u"Weekly"_s);
+        QCOMPARE(weekly.size(), 6);
+        for (const QDateTime& start : weekly) {
+            QCOMPARE(start.date().dayOfWeek(), 1);
+            QCOMPARE(start.time(), QTime(10, 0)); // the wall time, summer or winter
+        }
+        const QList<QDateTime> daily = startsOf(events, u"Daily"_s);
+        QCOMPARE(daily.size(), 21);
+        QCOMPARE(QDate(2020, 1, 1).daysTo(daily.first().date()) % 2, 0);
+        QCOMPARE(std::adjacent_find(daily.cbegin(), daily.cend()), daily.cend());
+    }
+    // Looked up by identifier, the series is its first occurrence.
+    const EKEventPtr weekly
+        = byTitle(query(store, rome(2045, 3, 1), rome(2045, 3, 8)), u"Weekly"_s);
+    QVERIFY(weekly);
+    const EKEventPtr first = store.eventWithIdentifier(*weekly->eventIdentifier());
+    QVERIFY(first);
+    QCOMPARE(first->startDate(), rome(2020, 1, 6, 10));
+}
+
+void EKStoreIndexTest::plainRules_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QList<QDateTime>>("starts");
+
+    const QByteArray start = "DTSTART;TZID=Europe/Rome:20250320T100000\r\n"
+                             "DTEND;TZID=Europe/Rome:20250320T110000\r\n";
+    QTest::newRow("weekly count over the change to summer time")
+        << start + "RRULE:FREQ=WEEKLY;COUNT=3\r\n"
+        << rome(2025, 3, 1) << rome(2025, 5, 1)
+        << QList<QDateTime> { rome(2025, 3, 20, 10), rome(2025, 3, 27, 10), rome(2025, 4, 3, 10) };
+    QTest::newRow("every third day until an instant in UTC")
+        << start + "RRULE:FREQ=DAILY;INTERVAL=3;UNTIL=20250326T090000Z\r\n"
+        << rome(2025, 3, 1) << rome(2025, 5, 1)
+        << QList<QDateTime> { rome(2025, 3, 20, 10), rome(2025, 3, 23, 10), rome(2025, 3, 26, 10) };
+    QTest::newRow("until a second before an occurrence")
+        << start + "RRULE:FREQ=DAILY;UNTIL=20250322T085959Z\r\n"
+        << rome(2025, 3, 1) << rome(2025, 5, 1)
+        << QList<QDateTime> { rome(2025, 3, 20, 10), rome(2025, 3, 21, 10) };
+    QTest::newRow("count with an exception")
+        << start + "RRULE:FREQ=DAILY;COUNT=3\r\nEXDATE;TZID=Europe/Rome:20250321T100000\r\n"
+        << rome(2025, 3, 1) << rome(2025, 5, 1)
+        << QList<QDateTime> { rome(2025, 3, 20, 10), rome(2025, 3, 22, 10) };
+    QTest::newRow("all-day weekly until a day")
+        << QByteArray("DTSTART;VALUE=DATE:20250303\r\nDTEND;VALUE=DATE:20250304\r\n"
+                      "RRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=20250331\r\n")
+        << rome(2025, 3, 1) << rome(2025, 5, 1)
+        << QList<QDateTime> { rome(2025, 3, 3), rome(2025, 3, 17), rome(2025, 3, 31) };
+    QTest::newRow("floating daily, a window in its middle")
+        << QByteArray("DTSTART:20250101T073000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n")
+        << rome(2025, 10, 25) << rome(2025, 10, 28)
+        << QList<QDateTime> { rome(2025, 10, 25, 7, 30), rome(2025, 10, 26, 7, 30),
+               rome(2025, 10, 27, 7, 30) };
+    QTest::newRow("weekly by day is left to libical")
+        << start + "RRULE:FREQ=WEEKLY;BYDAY=TH,FR;COUNT=3\r\n"
+        << rome(2025, 3, 1) << rome(2025, 5, 1)
+        << QList<QDateTime> { rome(2025, 3, 20, 10), rome(2025, 3, 21, 10), rome(2025, 3, 27, 10) };
+}
+
+void EKStoreIndexTest::plainRules()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QList<QDateTime>, starts);
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    StoreFixture::writeItem(calendar, u"s.ics"_s,
+        "BEGIN:VEVENT\r\nUID:s\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:S\r\n" + lines
+            + "END:VEVENT\r\n");
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QCOMPARE(startsOf(query(store, from, to), u"S"_s), starts);
+}
+
+void EKStoreIndexTest::changedFileUpdatesOnlyItsEntries()
+{
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString moving = StoreFixture::writeItem(calendar, u"moving.ics"_s,
+        StoreFixture::event("moving", "Moving", rome(2025, 3, 10, 9), rome(2025, 3, 10, 10),
+            { "RRULE:FREQ=DAILY;COUNT=5" }));
+    StoreFixture::writeItem(calendar, u"still.ics"_s,
+        StoreFixture::event("still", "Still", rome(2025, 3, 10, 9), rome(2025, 3, 10, 10),
+            { "RRULE:FREQ=DAILY;COUNT=5" }));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 4, 1);
+    QCOMPARE(startsOf(query(store, from, to), u"Moving"_s).size(), 5);
+    const int parsed = store.parsedFileCount();
+
+    // Two days later, three occurrences, another title.
+    StoreFixture::write(moving,
+        StoreFixture::calendar(StoreFixture::event("moving", "Moved", rome(2025, 3, 12, 15),
+            rome(2025, 3, 12, 16), { "RRULE:FREQ=DAILY;COUNT=3" })));
+    QVERIFY(store.requestFullAccessToEvents()); // looks at every file again
+    const QList<EKEventPtr> events = query(store, from, to);
+    QCOMPARE(store.parsedFileCount(), parsed + 1);
+    QVERIFY(startsOf(events, u"Moving"_s).isEmpty());
+    QCOMPARE(startsOf(events, u"Moved"_s),
+        (QList<QDateTime> { rome(2025, 3, 12, 15), rome(2025, 3, 13, 15), rome(2025, 3, 14, 15) }));
+    QCOMPARE(startsOf(events, u"Still"_s).size(), 5);
+    QCOMPARE(events.size(), 8);
+}
+
+void EKStoreIndexTest::exceptionsAndOverridesChange()
+{
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QByteArray master = StoreFixture::event(
+        "s", "Sync", rome(2025, 3, 3, 9), rome(2025, 3, 3, 10), { "RRULE:FREQ=WEEKLY;COUNT=4" });
+    const QString path = StoreFixture::writeItem(calendar, u"s.ics"_s, master);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 4, 1);
+    auto rewrite = [&](const QByteArray& components) {
+        // Content of another size, so that the listing sees the change at once.
+        StoreFixture::write(path, StoreFixture::calendar(components));
+        QVERIFY(store.requestFullAccessToEvents());
+    };
+    QCOMPARE(query(store, from, to).size(), 4);
+
+    // An exception takes the second week out.
+    rewrite(StoreFixture::event("s", "Sync", rome(2025, 3, 3, 9), rome(2025, 3, 3, 10),
+        { "RRULE:FREQ=WEEKLY;COUNT=4", "EXDATE;TZID=Europe/Rome:" + stamp(rome(2025, 3, 10, 9)) }));
+    QCOMPARE(startsOf(query(store, from, to), u"Sync"_s),
+        (QList<QDateTime> { rome(2025, 3, 3, 9), rome(2025, 3, 17, 9), rome(2025, 3, 24, 9) }));
+
+    // An override moves the third week to the Wednesday instead; the exception is gone.
+    const QByteArray moved = "BEGIN:VEVENT\r\nUID:s\r\nDTSTAMP:20250101T000000Z\r\n"
+                             "RECURRENCE-ID;TZID=Europe/Rome:"
+        + stamp(rome(2025, 3, 17, 9)) + "\r\nDTSTART;TZID=Europe/Rome:"
+        + stamp(rome(2025, 3, 19, 14)) + "\r\nDTEND;TZID=Europe/Rome:"
+        + stamp(rome(2025, 3, 19, 15)) + "\r\nSUMMARY:Sync (moved)\r\nEND:VEVENT\r\n";
+    rewrite(master + moved);
+    QList<EKEventPtr> events = query(store, from, to);
+    QCOMPARE(startsOf(events, u"Sync"_s),
+        (QList<QDateTime> { rome(2025, 3, 3, 9), rome(2025, 3, 10, 9), rome(2025, 3, 24, 9) }));
+    QCOMPARE(startsOf(events, u"Sync (moved)"_s), QList<QDateTime> { rome(2025, 3, 19, 14) });
+    // The moved occurrence is found where it went, not where it was.
+    QVERIFY(query(store, rome(2025, 3, 17), rome(2025, 3, 18)).isEmpty());
+
+    // Without the override the week is back in its place.
+    rewrite(master);
+    events = query(store, from, to);
+    QCOMPARE(startsOf(events, u"Sync"_s).size(), 4);
+    QVERIFY(startsOf(events, u"Sync (moved)"_s).isEmpty());
+}
+
+void EKStoreIndexTest::removedFilesAndFolders()
+{
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString first
+        = fixture.addCollection(u"A"_s, u"one"_s, u"One"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString second
+        = fixture.addCollection(u"A"_s, u"two"_s, u"Two"_s, u"#445566"_s, u"VEVENT"_s);
+    const QString gone = StoreFixture::writeItem(first, u"gone.ics"_s,
+        StoreFixture::event(
+            "gone", "Gone", rome(2020, 1, 6, 10), rome(2020, 1, 6, 11), { "RRULE:FREQ=WEEKLY" }));
+    StoreFixture::writeItem(first, u"kept.ics"_s,
+        StoreFixture::event("kept", "Kept", rome(2025, 3, 10, 10), rome(2025, 3, 10, 11)));
+    StoreFixture::writeItem(second, u"other.ics"_s,
+        StoreFixture::event("other", "Other", rome(2025, 3, 11, 10), rome(2025, 3, 11, 11)));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 4, 1);
+    QCOMPARE(query(store, from, to).size(), 7); // five Mondays of the series
+
+    QVERIFY(QFile::remove(gone));
+    QVERIFY(store.requestFullAccessToEvents());
+    QList<EKEventPtr> events = query(store, from, to);
+    QCOMPARE(events.size(), 2);
+    QVERIFY(byTitle(events, u"Kept"_s) && byTitle(events, u"Other"_s));
+    // Nor does a later window find what the file held.
+    QVERIFY(query(store, rome(2030, 3, 1), rome(2030, 4, 1)).isEmpty());
+
+    QVERIFY(QDir(second).removeRecursively());
+    QVERIFY(store.requestFullAccessToEvents());
+    events = query(store, from, to);
+    QCOMPARE(events.size(), 1);
+    QVERIFY(byTitle(events, u"Kept"_s));
+}
+
+MIRELO_TEST_MAIN(EKStoreIndexTest)
+#include "tst_EKStoreIndex.moc"
