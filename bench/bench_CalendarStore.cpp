@@ -305,11 +305,24 @@ void replaceFile(const QString& path, const QByteArray& bytes, qint64 mtimeSecon
     ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
 }
 
+QStringList g_warnings;
+int g_warningCount = 0;
+
+void countWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type < QtWarningMsg)
+        return;
+    if (g_warnings.size() < 3)
+        g_warnings << message;
+    ++g_warningCount;
+}
+
 // One size's figures, in this process, written as "key value" lines to resultPath.
 int measure(
     const QString& root, const QDateTime& now, const QString& changeFile, const QString& resultPath)
 {
     Clock::setSource([now] { return now; });
+    qInstallMessageHandler(countWarning);
     QMap<QString, QString> result;
     auto put = [&](const char* key, double value) {
         result[QLatin1String(key)] = QString::number(value);
@@ -426,6 +439,10 @@ int measure(
         spin(300);
     }
 
+    std::printf("  the store's warnings: %d\n", g_warningCount);
+    for (const QString& warning : std::as_const(g_warnings))
+        std::printf("    %s\n", qPrintable(warning));
+    put("warnings", g_warningCount);
     QFile out(resultPath);
     if (out.open(QIODevice::WriteOnly)) {
         for (auto it = result.cbegin(); it != result.cend(); ++it)
@@ -435,7 +452,7 @@ int measure(
 }
 
 // The whole process of a query tool: open, one query, the count, exit.
-int once(const QString& folder, const QDateTime& now, const QString& fromText, int days)
+int once(const QString& folder, const QDateTime& now, const QString& fromText, int days, bool list)
 {
     if (now.isValid())
         Clock::setSource([now] { return now; });
@@ -454,10 +471,14 @@ int once(const QString& folder, const QDateTime& now, const QString& fromText, i
         std::fprintf(stderr, "cannot read %s\n", qPrintable(root));
         return 1;
     }
-    const qsizetype count = store
-                                .eventsMatchingPredicate(store.predicateForEvents(
-                                    from, from.addDays(days), std::nullopt))
-                                .size();
+    const QList<EKEventPtr> events = store.eventsMatchingPredicate(
+        store.predicateForEvents(from, from.addDays(days), std::nullopt));
+    const qsizetype count = events.size();
+    if (list) {
+        for (const EKEventPtr& e : events)
+            std::printf("%s %s\n", qPrintable(e->startDate().toString(Qt::ISODate)),
+                qPrintable(e->title().value_or(QString())));
+    }
     std::printf("%lld\n", qint64(count));
     return 0;
 }
@@ -572,6 +593,11 @@ void printTable(const QList<Run>& runs)
     std::printf("| goal | | under 100 ms at 10k, 1 s at 100k | under 1 ms | under 15 ms at 10k | "
                 "after two years: under 45 MB at 10k, 200 MB at 100k | that file, not the store "
                 "(1 file parsed, under the warm query + 1 ms) |\n");
+    for (const Run& run : runs) {
+        if (run.figures.value(QStringLiteral("warnings")) > 0)
+            std::printf("\n%s: the store warned %d times (above); its counts may be short.\n",
+                qPrintable(run.label), int(run.figures.value(QStringLiteral("warnings"))));
+    }
 }
 
 } // namespace
@@ -583,7 +609,10 @@ int main(int argc, char** argv)
         qputenv("TZ", "Europe/Rome");
     tzset();
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral(MIRELO_APP_ID ".*=false"));
+    // The store's warnings are counted (a figure that drops a series says so); the hostile
+    // files' are expected and left out.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral(MIRELO_APP_ID ".*.debug=false\n" MIRELO_APP_ID ".*.info=false"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Figures of the calendar store."));
@@ -614,6 +643,8 @@ int main(int argc, char** argv)
     const QCommandLineOption daysOption(QStringLiteral("days"),
         QStringLiteral("With --once: the days of the query."), QStringLiteral("n"),
         QStringLiteral("42"));
+    const QCommandLineOption listOption(QStringLiteral("list"),
+        QStringLiteral("With --once: each occurrence's start and title, before the count."));
     const QCommandLineOption hostileOption(
         QStringLiteral("hostile"), QStringLiteral("The hostile item files' figures."));
     QCommandLineOption hostileFileOption(QStringLiteral("hostile-file"),
@@ -629,14 +660,16 @@ int main(int argc, char** argv)
     resultOption.setFlags(QCommandLineOption::HiddenFromHelp);
     changeOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({ sizesOption, folderOption, outOption, nowOption, mayChangeOption,
-        writeOnlyOption, onceOption, fromOption, daysOption, hostileOption, hostileFileOption,
-        measureOption, resultOption, changeOption });
+        writeOnlyOption, onceOption, fromOption, daysOption, listOption, hostileOption,
+        hostileFileOption, measureOption, resultOption, changeOption });
     parser.process(app);
 
     const QDateTime givenNow = parseNow(parser.value(nowOption));
     if (parser.isSet(onceOption))
         return once(parser.value(onceOption), givenNow, parser.value(fromOption),
-            std::max(1, parser.value(daysOption).toInt()));
+            std::max(1, parser.value(daysOption).toInt()), parser.isSet(listOption));
+    if (parser.isSet(hostileFileOption) || parser.isSet(hostileOption))
+        QLoggingCategory::setFilterRules(QStringLiteral(MIRELO_APP_ID ".*=false"));
     if (parser.isSet(hostileFileOption))
         return runHostile(parser.value(hostileFileOption));
     if (parser.isSet(measureOption))
