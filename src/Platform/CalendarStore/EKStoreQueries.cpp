@@ -13,6 +13,8 @@ namespace {
 // How far past a query's end the series it reaches are expanded: the next queries of the
 // months after find them done.
 constexpr qint64 kExpansionMarginSeconds = qint64(180) * 86400;
+// From how many events a query makes them on the store's threads.
+constexpr std::size_t kParallelEvents = 4096;
 
 bool isShown(const EKCalendarPtr& calendar)
 {
@@ -67,42 +69,98 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         chosen[c]->index.space(false).forEachOverlapping(range.from, range.to, collect);
         chosen[c]->index.space(true).forEachOverlapping(range.wallFrom, range.wallTo, collect);
     }
-    out.reserve(qsizetype(hits.size()));
+    // Each series gives a query kMaxOccurrencesPerQuery occurrences at most.
+    std::size_t kept = 0;
     for (const Hit& h : hits) {
         const IndexEntry& hit = h.entry;
-        Collection& collection = *chosen[h.collection];
-        {
-            IndexSlot& slot = collection.index.slot(hit.slot);
-            const auto& file = *static_cast<const ItemFile*>(slot.file);
-            Series& series = *slot.series;
-            const ItemOrigin origin { file.path, file.parsed, collection.eventCalendar,
-                owners[h.collection]->addresses, &m_times };
-            switch (hit.item) {
-            case IndexEntry::kSingle:
-                out << makeEvent(origin, series, *series.master, std::nullopt);
-                break;
-            case IndexEntry::kMasterOccurrence:
-                if (slot.queryStamp != stamp) {
-                    slot.queryStamp = stamp;
-                    slot.given = 0;
-                }
-                if (++slot.given > kMaxOccurrencesPerQuery) {
-                    if (!series.queryCapLogged)
-                        qCWarning(lcCalendarStore,
-                            "Repeating event in %s gives more than %d occurrences; the rest is "
-                            "left out",
-                            qUtf8Printable(file.path), kMaxOccurrencesPerQuery);
-                    series.queryCapLogged = true;
-                    break;
-                }
-                out << makeEvent(origin, series, *series.master, hit.start);
-                break;
-            default:
-                out << makeEvent(origin, series, series.overrides.at(hit.item), std::nullopt);
-                break;
+        if (hit.item == IndexEntry::kMasterOccurrence) {
+            IndexSlot& slot = chosen[h.collection]->index.slot(hit.slot);
+            if (slot.queryStamp != stamp) {
+                slot.queryStamp = stamp;
+                slot.given = 0;
+            }
+            if (++slot.given > kMaxOccurrencesPerQuery) {
+                Series& series = *slot.series;
+                if (!series.queryCapLogged)
+                    qCWarning(lcCalendarStore,
+                        "Repeating event in %s gives more than %d occurrences; the rest is left "
+                        "out",
+                        qUtf8Printable(static_cast<const ItemFile*>(slot.file)->path),
+                        kMaxOccurrencesPerQuery);
+                series.queryCapLogged = true;
+                continue;
             }
         }
+        hits[kept++] = h;
     }
+    hits.resize(kept);
+
+    auto fill = [&](const Hit& h, const EKEventPtr& event,
+                    const std::shared_ptr<EKItemStoreData>& data, bool sharedTimes) {
+        const IndexEntry& hit = h.entry;
+        Collection& collection = *chosen[h.collection];
+        const IndexSlot& slot = collection.index.slot(hit.slot);
+        const auto& file = *static_cast<const ItemFile*>(slot.file);
+        const Series& series = *slot.series;
+        ItemOrigin origin { file.path, file.parsed, collection.eventCalendar,
+            owners[h.collection]->addresses, &m_times };
+        origin.sharedTimes = sharedTimes;
+        const ParsedEvent& item = hit.item >= 0 ? series.overrides.at(hit.item) : *series.master;
+        fillEvent(event, data, origin, series, item,
+            hit.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(hit.start)
+                                                      : std::nullopt);
+    };
+    out.reserve(qsizetype(hits.size()));
+    if (hits.size() < kParallelEvents) {
+        for (const Hit& h : hits) {
+            auto event = std::make_shared<EKEvent>();
+            fill(h, event, std::make_shared<EKItemStoreData>(), false);
+            out << std::move(event);
+        }
+        return out;
+    }
+    // Many events are made on the store's threads. Their times are made here first, so that
+    // the threads only look them up.
+    for (const Hit& h : hits) {
+        const IndexSlot& slot = chosen[h.collection]->index.slot(h.entry.slot);
+        const Series& series = *slot.series;
+        const ParsedEvent& item
+            = h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
+        const EventTimeKeys keys = eventTimeKeys(item,
+            h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
+                                                          : std::nullopt);
+        if (keys.wall) {
+            m_times.fromWall(keys.start);
+            m_times.fromWall(keys.end);
+        } else {
+            m_times.fromEpoch(keys.start);
+            m_times.fromEpoch(keys.end);
+        }
+    }
+    // The objects are made here too: made on the threads, each in its thread's arena of the C
+    // library, they would hold far more memory once the caller frees them.
+    std::vector<EKEventPtr> made(hits.size());
+    std::vector<std::shared_ptr<EKItemStoreData>> data(hits.size());
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        made[i] = std::make_shared<EKEvent>();
+        data[i] = std::make_shared<EKItemStoreData>();
+    }
+    const std::size_t part = kParallelEvents / 4;
+    std::vector<std::size_t> chunks;
+    for (std::size_t from = 0; from < hits.size(); from += part)
+        chunks.push_back(from);
+    ThreadSanitizer::handOver(hits.data());
+    QtConcurrent::blockingMap(storePool(), chunks, [&](std::size_t from) {
+        ThreadSanitizer::takeOver(hits.data());
+        const std::size_t to = std::min(hits.size(), from + part);
+        for (std::size_t i = from; i < to; ++i)
+            fill(hits[i], made[i], data[i], true);
+        ThreadSanitizer::handOver(made.data() + from);
+    });
+    for (std::size_t from : chunks)
+        ThreadSanitizer::takeOver(made.data() + from);
+    for (EKEventPtr& event : made)
+        out << std::move(event);
     return out;
 }
 

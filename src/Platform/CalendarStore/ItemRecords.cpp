@@ -62,6 +62,28 @@ QDateTime ReaderTimes::fromWall(qint64 wallSeconds)
     return *m_wall.insert(wallSeconds, QDateTime(at.date(), at.time(), m_zone));
 }
 
+QDateTime ReaderTimes::at(bool wall, qint64 key) const
+{
+    const QHash<qint64, QDateTime>& made = wall ? m_wall : m_epoch;
+    const auto it = made.constFind(key);
+    if (it != made.cend())
+        return *it;
+    if (!wall)
+        return QDateTime::fromSecsSinceEpoch(key, m_zone);
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc());
+    return QDateTime(at.date(), at.time(), m_zone);
+}
+
+EventTimeKeys eventTimeKeys(const ParsedEvent& item, std::optional<qint64> occurrenceKey)
+{
+    const qint64 key = (occurrenceKey && !item.recurrenceId) ? *occurrenceKey : item.startKey();
+    if (item.start.isDate()) {
+        const qint64 day = key - ((key % 86400) + 86400) % 86400;
+        return { true, day, day + qint64(std::max(1, item.durationDays) - 1) * 86400 + 86399 };
+    }
+    return { isWallKind(item.start.kind), key, key + item.durationSeconds };
+}
+
 KeyRange KeyRange::of(const QDateTime& start, const QDateTime& end)
 {
     return KeyRange { start.toSecsSinceEpoch(), end.toSecsSinceEpoch(), wallKey(start),
@@ -72,6 +94,14 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
     std::optional<qint64> occurrenceKey)
 {
     auto event = std::make_shared<EKEvent>();
+    fillEvent(event, std::make_shared<EKItemStoreData>(), origin, series, item, occurrenceKey);
+    return event;
+}
+
+void fillEvent(const EKEventPtr& event, const std::shared_ptr<EKItemStoreData>& data,
+    const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
+    std::optional<qint64> occurrenceKey)
+{
     event->setEventIdentifier(series.identifier);
     const EventFields& f = item.fields;
     event->setTitle(f.title);
@@ -107,21 +137,20 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
     if (!origin.times)
         local.use(readerZone());
     const QTimeZone& zone = times.zone();
-    if (allDay) {
-        const qint64 day = key - ((key % 86400) + 86400) % 86400;
-        startDate = times.fromWall(day);
-        endDate = times.fromWall(day + qint64(std::max(1, item.durationDays) - 1) * 86400 + 86399);
-    } else if (isWallKind(start.kind)) {
-        startDate = times.fromWall(key);
-        endDate = times.fromWall(key + item.durationSeconds);
+    const EventTimeKeys keys = eventTimeKeys(item, occurrenceKey);
+    if (origin.sharedTimes) {
+        startDate = times.at(keys.wall, keys.start);
+        endDate = times.at(keys.wall, keys.end);
+    } else if (keys.wall) {
+        startDate = times.fromWall(keys.start);
+        endDate = times.fromWall(keys.end);
     } else {
-        startDate = times.fromEpoch(key);
-        endDate = times.fromEpoch(key + item.durationSeconds);
+        startDate = times.fromEpoch(keys.start);
+        endDate = times.fromEpoch(keys.end);
     }
     event->setStartDate(startDate);
     event->setEndDate(endDate);
 
-    auto data = std::make_shared<EKItemStoreData>();
     data->filePath = origin.filePath;
     data->contentHash = origin.parsed->hash;
     data->uid = series.uid;
@@ -151,7 +180,6 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
     data->readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
     data->readRules = master.fields.rules;
     event->setStoreData(data);
-    return event;
 }
 
 EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo)

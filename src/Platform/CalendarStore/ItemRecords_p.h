@@ -31,6 +31,8 @@ public:
     QDateTime fromEpoch(qint64 seconds);
     // A wall time (read as if it were UTC) in the reader's zone.
     QDateTime fromWall(qint64 wallSeconds);
+    // Without keeping what is made: for threads that share the times while none adds any.
+    QDateTime at(bool wall, qint64 key) const;
 
 private:
     static constexpr qsizetype kMaxKept = 1 << 17;
@@ -48,8 +50,10 @@ struct ItemOrigin
     const std::shared_ptr<ParsedFile>& parsed;
     const EKCalendarPtr& calendar;
     const QSet<QString>& ownAddresses;
-    // The times made so far in the reader's zone, when the caller keeps them.
+    // The times made so far in the reader's zone, when the caller keeps them; when shared, they
+    // are only looked up (the caller made them beforehand).
     ReaderTimes* times = nullptr;
+    bool sharedTimes = false;
 };
 
 // How far past a query's end a series is expanded by appendEvents and firstEvent.
@@ -67,8 +71,24 @@ struct KeyRange
     static KeyRange of(const QDateTime& start, const QDateTime& end);
 };
 
+// The keys of an event's start and end as its times are made from: wall seconds for dates and
+// floating times (an all-day event from the start of its first day to the last second of its
+// last), else epoch seconds.
+struct EventTimeKeys
+{
+    bool wall = false;
+    qint64 start = 0;
+    qint64 end = 0;
+};
+EventTimeKeys eventTimeKeys(const ParsedEvent& item, std::optional<qint64> occurrenceKey);
+
 // The event for one component of the series; occurrenceKey names an occurrence of the master.
 EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
+    std::optional<qint64> occurrenceKey);
+// The same into objects made by the caller, new as made (a thread that fills objects that
+// another made allocates next to nothing).
+void fillEvent(const EKEventPtr& event, const std::shared_ptr<EKItemStoreData>& data,
+    const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
     std::optional<qint64> occurrenceKey);
 EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo);
 

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void changedFileUpdatesOnlyItsEntries();
     void exceptionsAndOverridesChange();
     void removedFilesAndFolders();
+    void manyEventsAtOnce();
 };
 
 void EKStoreIndexTest::windowEdges_data()
@@ -379,6 +380,48 @@ void EKStoreIndexTest::removedFilesAndFolders()
     events = query(store, from, to);
     QCOMPARE(events.size(), 1);
     QVERIFY(byTitle(events, u"Kept"_s));
+}
+
+void EKStoreIndexTest::manyEventsAtOnce()
+{
+    // More events than a query makes on one thread: those made on the store's threads are the
+    // same as one by one.
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s, { u"me@example.org"_s });
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    // In UTC: hours of wall time in Rome would skip one when summer time begins.
+    const QDateTime first = QDateTime(QDate(2025, 3, 1), QTime(0, 30), QTimeZone::utc());
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray start
+            = first.addSecs(i * 60).toString(u"yyyyMMdd'T'HHmmss'Z'"_s).toLatin1();
+        StoreFixture::writeItem(calendar, u"h%1.ics"_s.arg(i),
+            "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i)
+                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Hourly " + QByteArray::number(i)
+                + "\r\nDTSTART:" + start
+                + "\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY;COUNT=1500\r\n"
+                  "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\nEND:VEVENT\r\n");
+    }
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 6, 1);
+    const QList<EKEventPtr> events = query(store, from, to);
+    QCOMPARE(events.size(), 5 * 1500);
+    for (int i = 0; i < 5; ++i) {
+        const QList<QDateTime> starts = startsOf(events, u"Hourly %1"_s.arg(i));
+        QCOMPARE(starts.size(), 1500);
+        for (int k = 0; k < starts.size(); k += 97)
+            QCOMPARE(starts.at(k), first.addSecs(i * 60 + qint64(k) * 3600));
+    }
+    for (const EKEventPtr& e : events) {
+        QCOMPARE(e->endDate(), e->startDate().addSecs(600));
+        QVERIFY(e->calendar() && e->calendar()->title() == u"Cal"_s);
+        QVERIFY(e->attendees() && e->attendees()->first().isCurrentUser);
+        QVERIFY(e->storeData());
+    }
+    // The same again, from what the first query made.
+    QCOMPARE(query(store, from, to).size(), events.size());
 }
 
 MIRELO_TEST_MAIN(EKStoreIndexTest)
