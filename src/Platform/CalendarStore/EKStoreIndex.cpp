@@ -121,6 +121,15 @@ void CollectionIndex::sync(
     }
 }
 
+void CollectionIndex::replace(
+    const Series* old, const void* file, const std::shared_ptr<Series>& series)
+{
+    const qint64 at = m_bySeries.value(old, -1);
+    if (at >= 0)
+        drop(quint32(at));
+    add(file, series);
+}
+
 void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
 {
     quint32 index;

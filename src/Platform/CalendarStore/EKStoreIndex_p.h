@@ -115,6 +115,9 @@ public:
     // Makes the index hold exactly these series (of the collection's files, in its order).
     void sync(const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series);
 
+    // One series of a file in place of another.
+    void replace(const Series* old, const void* file, const std::shared_ptr<Series>& series);
+
     // The slots of repeating series in the space whose occurrences below hi are not all
     // indexed yet.
     void needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const;

@@ -255,6 +255,7 @@ bool EKStoreRoot::listAccount(Account& account)
             collection.eventCalendar.reset();
             collection.reminderList.reset();
             collection.contentChanged = true;
+            collection.structureChanged = true;
         }
         changed = true;
     }
@@ -300,6 +301,7 @@ bool EKStoreRoot::listCollection(Collection& collection)
         collection.eventCalendar.reset();
         collection.reminderList.reset();
         collection.contentChanged = true;
+        collection.structureChanged = true;
         changed = true;
     }
     // The first listing leaves the item files' sizes and times to their first read, which
@@ -327,8 +329,12 @@ bool EKStoreRoot::listCollection(Collection& collection)
         next = std::next(at);
         ItemFile& file = at->second;
         file.listing = listing;
-        if (file.path.isEmpty())
+        if (file.path.isEmpty()) {
             file.path = collection.path + u'/' + entry->name;
+            collection.contentChanged = true;
+            collection.structureChanged = true;
+            changed = true;
+        }
         if (file.size != entry->size || file.mtime != entry->mtime) {
             file.size = entry->size;
             file.mtime = entry->mtime;
@@ -341,6 +347,7 @@ bool EKStoreRoot::listCollection(Collection& collection)
             it = collection.files.erase(it);
             ++m_erasures;
             collection.contentChanged = true;
+            collection.structureChanged = true;
             changed = true;
         } else {
             ++it;
@@ -517,6 +524,7 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
             file->mtime = job.readMtime;
         }
         file->parsed = job.parsed;
+        collection->reparsed.push_back(file);
         file->parsedSize = job.settled ? file->size : -2;
         file->parsedMtime = file->mtime;
     }
@@ -646,6 +654,7 @@ void EKStoreRoot::parseWrittenLocked(const QStringList& paths)
                 file.parsedSize = read.settled ? file.size : -2;
                 file.parsedMtime = file.mtime;
                 collection.contentChanged = true;
+                collection.reparsed.push_back(&file);
                 ++m_parseCount;
             }
         }
@@ -663,8 +672,51 @@ void EKStoreRoot::rebuildChangedLocked()
     }
 }
 
+bool EKStoreRoot::updateReparsed(Collection& collection)
+{
+    constexpr std::size_t kMostInPlace = 64;
+    if (collection.reparsed.size() > kMostInPlace)
+        return false;
+    for (const ItemFile* file : collection.reparsed) {
+        const ParsedFile* parsed = file->parsed.get();
+        if (!parsed || !parsed->usable || parsed->hasTodos || parsed->series.empty())
+            return false;
+        for (const auto& [owner, todo] : collection.todos) {
+            if (owner == file)
+                return false;
+        }
+        std::vector<std::size_t> places;
+        for (std::size_t i = 0; i < collection.series.size(); ++i) {
+            if (collection.series[i].first == file)
+                places.push_back(i);
+        }
+        if (places.size() != parsed->series.size())
+            return false;
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            if (collection.series[places[k]].second->identifier != parsed->series[k]->identifier)
+                return false;
+        }
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            auto& [owner, series] = collection.series[places[k]];
+            if (series == parsed->series[k])
+                continue;
+            collection.index.replace(series.get(), file, parsed->series[k]);
+            series = parsed->series[k];
+        }
+    }
+    return true;
+}
+
 void EKStoreRoot::rebuildCollection(const Account& account, Collection& collection)
 {
+    if (!collection.structureChanged && collection.eventCalendar && collection.reminderList
+        && updateReparsed(collection)) {
+        collection.reparsed.clear();
+        collection.contentChanged = false;
+        return;
+    }
+    collection.structureChanged = false;
+    collection.reparsed.clear();
     collection.series.clear();
     collection.todos.clear();
     bool hasEvents = false;

@@ -101,6 +101,10 @@ private:
         bool writable = false;
         std::map<QString, ItemFile> files;
         bool contentChanged = true;
+        // Files came or went, or what the collection shows changed: its series are gathered
+        // again from every file. Else only the files read again since are looked at.
+        bool structureChanged = true;
+        std::vector<const ItemFile*> reparsed;
         bool tidied = false; // its stale temporary files removed
         quint32 listings = 0;
         EKCalendarPtr eventCalendar;
@@ -159,6 +163,9 @@ private:
     void parseWrittenLocked(const QStringList& paths);
     void rebuildChangedLocked();
     void rebuildCollection(const Account& account, Collection& collection);
+    // The series of files read again put in place of the ones they had, when each holds the
+    // same events (by identifier) and no reminder; false when the collection must be rebuilt.
+    static bool updateReparsed(Collection& collection);
     void publishDirectoriesLocked();
 
     // Queries (EKStoreQueries.cpp).
