@@ -166,6 +166,25 @@ QThreadPool* CalendarStore::storePool()
     return pool;
 }
 
+template <typename Item, typename F>
+void EKStoreRoot::forEachCollection(std::vector<Item>& items, F&& f)
+{
+    if (items.size() < 2) {
+        for (Item& item : items)
+            f(item);
+        return;
+    }
+    // Each thread works on items of its own; blockingMap returns after all of them.
+    ThreadSanitizer::handOver(items.data());
+    QtConcurrent::blockingMap(storePool(), items, [&](Item& item) {
+        ThreadSanitizer::takeOver(items.data());
+        f(item);
+        ThreadSanitizer::handOver(&item);
+    });
+    for (Item& item : items)
+        ThreadSanitizer::takeOver(&item);
+}
+
 void EKStoreRoot::markDirty(const QString& directory)
 {
     QMutexLocker locker(&m_dirtyMutex);
@@ -260,6 +279,7 @@ bool EKStoreRoot::listAccount(Account& account)
         changed = true;
     }
     QSet<QString> seen;
+    std::vector<Collection*> added;
     for (const DirEntry& entry : listFolder(account.path)) {
         if (!entry.isDirectory)
             continue;
@@ -269,10 +289,13 @@ bool EKStoreRoot::listAccount(Account& account)
             collection.name = entry.name;
             collection.path = account.path + u'/' + entry.name;
             auto it = account.collections.emplace(entry.name, std::move(collection)).first;
-            listCollection(it->second);
+            added.push_back(&it->second);
             changed = true;
         }
     }
+    // New collections are listed side by side: a listing touches its own collection only (a
+    // new one has nothing to take away).
+    forEachCollection(added, [this](Collection* collection) { listCollection(*collection); });
     for (auto it = account.collections.begin(); it != account.collections.end();) {
         if (!seen.contains(it->first)) {
             it = account.collections.erase(it);
@@ -664,12 +687,17 @@ void EKStoreRoot::parseWrittenLocked(const QStringList& paths)
 
 void EKStoreRoot::rebuildChangedLocked()
 {
+    std::vector<std::pair<const Account*, Collection*>> changed;
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
             if (collection.contentChanged || !collection.eventCalendar || !collection.reminderList)
-                rebuildCollection(account, collection);
+                changed.emplace_back(&account, &collection);
         }
     }
+    // Side by side: a rebuild touches its own collection and reads its account.
+    forEachCollection(changed, [this](const std::pair<const Account*, Collection*>& c) {
+        rebuildCollection(*c.first, *c.second);
+    });
 }
 
 bool EKStoreRoot::updateReparsed(Collection& collection)

@@ -162,6 +162,9 @@ private:
     // Parses the files at once, holding the lock: the store's own writes.
     void parseWrittenLocked(const QStringList& paths);
     void rebuildChangedLocked();
+    // Calls f for each item, on the store's threads when there are several; the lock stays
+    // held, and f touches nothing that another item's call touches.
+    template <typename Item, typename F> void forEachCollection(std::vector<Item>& items, F&& f);
     void rebuildCollection(const Account& account, Collection& collection);
     // The series of files read again put in place of the ones they had, when each holds the
     // same events (by identifier) and no reminder; false when the collection must be rebuilt.
