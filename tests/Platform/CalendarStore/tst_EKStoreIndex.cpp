@@ -54,6 +54,7 @@ private Q_SLOTS:
     void changedFileUpdatesOnlyItsEntries();
     void exceptionsAndOverridesChange();
     void removedFilesAndFolders();
+    void filesThatChangeTheirEvents();
     void manyEventsAtOnce();
 };
 
@@ -380,6 +381,54 @@ void EKStoreIndexTest::removedFilesAndFolders()
     events = query(store, from, to);
     QCOMPARE(events.size(), 1);
     QVERIFY(byTitle(events, u"Kept"_s));
+}
+
+void EKStoreIndexTest::filesThatChangeTheirEvents()
+{
+    // A file read again may hold other events than before: another UID, one already in another
+    // file (the first file by name keeps it), more events, a reminder.
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT VTODO"_s);
+    const QDateTime at = rome(2025, 3, 10, 9);
+    const QString a = StoreFixture::writeItem(
+        calendar, u"a.ics"_s, StoreFixture::event("x", "A", at, at.addSecs(3600)));
+    const QString b = StoreFixture::writeItem(
+        calendar, u"b.ics"_s, StoreFixture::event("y", "B", at, at.addSecs(3600)));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    QVERIFY(store.requestFullAccessToReminders());
+    auto titles = [&] {
+        QStringList out;
+        for (const EKEventPtr& e : query(store, rome(2025, 3, 10), rome(2025, 3, 11)))
+            out << e->title().value_or(QString());
+        out.sort();
+        return out;
+    };
+    auto rewrite = [&](const QString& path, const QByteArray& components) {
+        StoreFixture::write(path, StoreFixture::calendar(components));
+        QVERIFY(store.requestFullAccessToEvents());
+    };
+    QCOMPARE(titles(), (QStringList { u"A"_s, u"B"_s }));
+    rewrite(b, StoreFixture::event("x", "B again", at, at.addSecs(3600)));
+    QCOMPARE(titles(), QStringList { u"A"_s });
+    rewrite(a, StoreFixture::event("z", "A other", at, at.addSecs(3600)));
+    QCOMPARE(titles(), (QStringList { u"A other"_s, u"B again"_s }));
+    rewrite(b,
+        StoreFixture::event("x", "B1", at, at.addSecs(3600))
+            + StoreFixture::event("w", "B2", at, at.addSecs(60)));
+    QCOMPARE(titles(), (QStringList { u"A other"_s, u"B1"_s, u"B2"_s }));
+    rewrite(b, StoreFixture::todo("t", "Task"));
+    QCOMPARE(titles(), QStringList { u"A other"_s });
+    const QList<EKReminderPtr> reminders
+        = store.remindersMatchingPredicate(store.predicateForReminders(std::nullopt));
+    QCOMPARE(reminders.size(), 1);
+    QCOMPARE(reminders.first()->title(), u"Task"_s);
+    // Events again, where the reminder was.
+    rewrite(b, StoreFixture::event("y", "B", at, at.addSecs(3600)));
+    QCOMPARE(titles(), (QStringList { u"A other"_s, u"B"_s }));
+    QVERIFY(store.remindersMatchingPredicate(store.predicateForReminders(std::nullopt)).isEmpty());
 }
 
 void EKStoreIndexTest::manyEventsAtOnce()
