@@ -2,6 +2,7 @@
 
 #include "Platform/CalendarStore/ItemRecords_p.h"
 #include "Platform/Concurrency/ThreadSanitizer.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -45,16 +46,23 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     const KeyRange range = KeyRange::of(predicate.startDate, predicate.endDate);
     std::vector<Collection*> chosen;
     std::vector<const Account*> owners;
-    for (auto& [name, account] : m_accounts) {
-        for (auto& [cname, collection] : account.collections) {
-            if (!isShown(collection.eventCalendar)
-                || !selected(predicate.calendars, collection.eventCalendar))
-                continue;
-            chosen.push_back(&collection);
-            owners.push_back(&account);
+    // The expansion lets the lock go: what it chose is chosen again after, and what the
+    // collections chosen then need is expanded (a few rounds at most while others change them).
+    for (int round = 0; round < 3; ++round) {
+        chosen.clear();
+        owners.clear();
+        for (auto& [name, account] : m_accounts) {
+            for (auto& [cname, collection] : account.collections) {
+                if (!isShown(collection.eventCalendar)
+                    || !selected(predicate.calendars, collection.eventCalendar))
+                    continue;
+                chosen.push_back(&collection);
+                owners.push_back(&account);
+            }
         }
+        if (!expandFor(chosen, owners, range, locker))
+            break;
     }
-    expandFor(chosen, range);
 
     m_times.use(readerZone());
     const quint64 stamp = ++m_queryStamp;
@@ -164,50 +172,94 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     return out;
 }
 
-void EKStoreRoot::expandFor(const std::vector<Collection*>& collections, const KeyRange& range)
+bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
+    const std::vector<const Account*>& owners, const KeyRange& range, QMutexLocker<QMutex>& locker)
 {
     struct Job
     {
-        Series* series;
-        qint64 until;
+        std::shared_ptr<Series> series;
+        Series work; // a copy, expanded without the lock
+        qint64 until = 0;
         QString path;
+        QString account;
+        QString collection;
     };
     std::vector<Job> jobs;
-    std::vector<std::pair<CollectionIndex*, quint32>> slots;
     std::vector<quint32> needing;
-    for (Collection* collection : collections) {
+    for (std::size_t c = 0; c < collections.size(); ++c) {
+        Collection* collection = collections[c];
         for (const bool wall : { false, true }) {
             needing.clear();
             const qint64 hi = wall ? range.wallTo : range.to;
             collection->index.needingExpansion(wall, hi, needing);
             for (quint32 index : needing) {
-                IndexSlot& slot = collection->index.slot(index);
-                jobs.push_back(Job { slot.series.get(), hi + kExpansionMarginSeconds,
-                    static_cast<const ItemFile*>(slot.file)->path });
-                slots.emplace_back(&collection->index, index);
+                const IndexSlot& slot = collection->index.slot(index);
+                if (slot.series->expanding) {
+                    // Another thread expands it: this query goes on with what is indexed, and
+                    // that thread posts a change when it is done.
+                    slot.series->servedWhileExpanding = true;
+                    continue;
+                }
+                slot.series->expanding = true;
+                jobs.push_back(Job { slot.series, *slot.series, hi + kExpansionMarginSeconds,
+                    static_cast<const ItemFile*>(slot.file)->path, owners[c]->name,
+                    collection->name });
             }
         }
     }
     if (jobs.empty())
-        return;
+        return false;
     auto expandOne = [](Job& job) {
-        ThreadSanitizer::takeOver(job.series);
-        expandSeries(*job.series, job.until, job.path);
-        ThreadSanitizer::handOver(job.series);
+        ThreadSanitizer::takeOver(&job);
+        expandSeries(job.work, job.until, job.path);
+        ThreadSanitizer::handOver(&job);
     };
+    // Without the lock: a series of a hostile file takes its budget of time, and queries on
+    // other threads go on meanwhile.
+    locker.unlock();
     if (jobs.size() < 16) {
         for (Job& job : jobs)
             expandOne(job);
     } else {
-        // The lock stays held: the workers touch nothing but their own series.
         for (Job& job : jobs)
-            ThreadSanitizer::handOver(job.series);
+            ThreadSanitizer::handOver(&job);
         QtConcurrent::blockingMap(storePool(), jobs, expandOne);
         for (Job& job : jobs)
-            ThreadSanitizer::takeOver(job.series);
+            ThreadSanitizer::takeOver(&job);
     }
-    for (const auto& [index, slot] : slots)
-        index->expanded(slot);
+    locker.relock();
+    bool served = false;
+    for (Job& job : jobs) {
+        Series& series = *job.series;
+        series.expanding = false;
+        served = served || series.servedWhileExpanding;
+        series.servedWhileExpanding = false;
+        // The series may be gone (its file changed) or expanded further meanwhile.
+        const auto account = m_accounts.find(job.account);
+        if (account == m_accounts.end())
+            continue;
+        const auto collection = account->second.collections.find(job.collection);
+        if (collection == account->second.collections.end())
+            continue;
+        CollectionIndex& index = collection->second.index;
+        const qint64 slot = index.slotOf(&series);
+        if (slot < 0)
+            continue;
+        if (job.work.expandedUntil > series.expandedUntil
+            || (job.work.expansionComplete && !series.expansionComplete)) {
+            series.occurrences = std::move(job.work.occurrences);
+            series.expandedUntil = job.work.expandedUntil;
+            series.expansionComplete = job.work.expansionComplete;
+            series.activeRules = job.work.activeRules;
+            series.rulesChecked = job.work.rulesChecked;
+            series.ruleStops = job.work.ruleStops;
+            series.capLogged = job.work.capLogged;
+        }
+        index.expanded(quint32(slot));
+    }
+    if (served)
+        NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
+    return true;
 }
 
 QList<EKReminderPtr> EKStoreRoot::reminders(const EKReminderPredicate& predicate)

@@ -172,10 +172,13 @@ private:
     void publishDirectoriesLocked();
 
     // Queries (EKStoreQueries.cpp).
-    // Expands the series of the collections that the range reaches past what is indexed: in
-    // parallel when there are many, each only as far as the range needs and a little more.
-    void expandFor(
-        const std::vector<Collection*>& collections, const CalendarStore::KeyRange& range);
+    // Expands the series of the collections (of the accounts beside them) that the range
+    // reaches past what is indexed, each only as far as the range needs and a little more: with
+    // the lock let go, in parallel when there are many. False when none needed it (the lock
+    // was held throughout).
+    bool expandFor(const std::vector<Collection*>& collections,
+        const std::vector<const Account*>& owners, const CalendarStore::KeyRange& range,
+        QMutexLocker<QMutex>& locker);
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
     // What the records of a file come from, for the event or the reminder side.
     static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
