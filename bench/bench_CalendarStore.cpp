@@ -595,7 +595,8 @@ void printTable(const QList<Run>& runs)
                 "(1 file parsed, under the warm query + 1 ms) |\n");
     for (const Run& run : runs) {
         if (run.figures.value(QStringLiteral("warnings")) > 0)
-            std::printf("\n%s: the store warned %d times (above); its counts may be short.\n",
+            std::printf("\nnote: at %s the store warned %d time(s) (above); its counts may be "
+                        "short.\n",
                 qPrintable(run.label), int(run.figures.value(QStringLiteral("warnings"))));
     }
 }

@@ -236,7 +236,7 @@ QByteArray shapeStamp(const Shape& shape)
 {
     return QByteArray("version ") + QByteArray::number(kShapeVersion) + " events "
         + QByteArray::number(shape.events) + " calendars " + QByteArray::number(shape.calendars)
-        + " now " + shape.now.toString(Qt::ISODate).toLatin1() + " seed "
+        + " now " + shape.now.toUTC().toString(Qt::ISODate).toLatin1() + " seed "
         + QByteArray::number(shape.seed) + '\n';
 }
 
