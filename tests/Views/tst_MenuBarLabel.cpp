@@ -154,14 +154,14 @@ private Q_SLOTS:
         QCOMPARE(item.label(), u"7 Mar · Quarterly design re… in 25 min"_s);
         QCOMPARE(item.labelGuide(), u"0 Mar · Quarterly design re… in 00 min"_s);
         QCOMPARE(item.toolTipText(), item.label());
-        QCOMPARE(item.overlaySymbol(), u"video.fill"_s);
+        QCOMPARE(item.badgeSymbol(), u"video.fill"_s);
 
         harness->defaults.setBool(SettingsKeys::showMeetingIconInMenuBar, false);
         harness->defaults.setInteger(SettingsKeys::menuBarMaxTitleLength, 50);
         harness->clock.advance(5 * 60);
         label.tick();
         QCOMPARE(item.label(), u"7 Mar · Quarterly design review with the whole team in 20 min"_s);
-        QCOMPARE(item.overlaySymbol(), QString());
+        QCOMPARE(item.badgeSymbol(), QString());
     }
 
     void changedShowNextEventShowsAtTheNextTick()
