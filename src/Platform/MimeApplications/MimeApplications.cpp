@@ -272,6 +272,13 @@ QStringList MimeApplications::command(const QString& entryPath)
 
 QString MimeApplications::handlerEntryPath(const QString& mimeType, Defaults defaults)
 {
+    const std::optional<Entry> entry = handler(mimeType, defaults);
+    return entry ? entry->path : QString();
+}
+
+std::optional<MimeApplications::Entry> MimeApplications::handler(
+    const QString& mimeType, Defaults defaults)
+{
     const QList<std::pair<QString, QString>> installed = installedEntries();
     QHash<QString, QString> pathOf;
     for (const auto& [id, path] : installed)
@@ -319,7 +326,7 @@ QString MimeApplications::handlerEntryPath(const QString& mimeType, Defaults def
                 continue;
             const QString path = usable(id);
             if (!path.isEmpty())
-                return path;
+                return Entry { id, path };
         }
     }
 
@@ -327,9 +334,9 @@ QString MimeApplications::handlerEntryPath(const QString& mimeType, Defaults def
     for (const QString& id : std::as_const(associated)) {
         const QString path = usable(id);
         if (!path.isEmpty())
-            return path;
+            return Entry { id, path };
     }
-    return {};
+    return std::nullopt;
 }
 
 QHash<QString, QString> MimeApplications::desktopEntry(const QString& entryPath)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The desktop's applications for a MIME type (or an "x-scheme-handler/<scheme>" type), found
 // as the XDG rules have it: the mimeapps.list files (desktop-specific ones first) in
 // XDG_CONFIG_HOME, XDG_CONFIG_DIRS and the applications folders of XDG_DATA_HOME and
@@ -20,8 +22,18 @@ public:
         Associated,
     };
 
-    // The path of the desktop entry that handles the type, or an empty text when none that
-    // can run does.
+    // An installed desktop entry: its desktop file id ("sub/app.desktop" is "sub-app.desktop")
+    // and its path.
+    struct Entry
+    {
+        QString id;
+        QString path;
+    };
+
+    // The desktop entry that handles the type, or none when none that can run does.
+    static std::optional<Entry> handler(
+        const QString& mimeType, Defaults defaults = Defaults::Installed);
+    // The path of that entry, or an empty text.
     static QString handlerEntryPath(
         const QString& mimeType, Defaults defaults = Defaults::Installed);
 
