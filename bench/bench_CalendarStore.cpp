@@ -310,7 +310,7 @@ int g_warningCount = 0;
 
 void countWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type < QtWarningMsg)
+    if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     if (g_warnings.size() < 3)
         g_warnings << message;
