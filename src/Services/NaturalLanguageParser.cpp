@@ -5,6 +5,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -67,6 +68,28 @@ constexpr std::array<const char16_t*, 16> kTimeKeywords = {
     u"sunday",
 };
 
+// Whether the text is made of date and time phrases alone ("3pm", "noon tomorrow."): such a
+// text after a separator is the event's time, never its place.
+bool isTimePhrase(const DateDetector& detector, const QString& text)
+{
+    const QList<DateMatch> found = detector.matches(text);
+    if (found.isEmpty())
+        return false;
+    qsizetype covered = 0;
+    for (const DateMatch& match : found) {
+        for (qsizetype i = covered; i < match.start; ++i) {
+            if (text[i].isLetterOrNumber())
+                return false;
+        }
+        covered = std::max(covered, match.start + match.length);
+    }
+    for (qsizetype i = covered; i < text.size(); ++i) {
+        if (text[i].isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const DateDetector* NaturalLanguageParser::dateDetector()
@@ -127,6 +150,9 @@ void NaturalLanguageParser::extractLocation(const QString& text, ParsedEvent& ev
         if (keyword)
             continue;
         if (graphemeCount(candidate) < 3)
+            continue;
+        if (const DateDetector* detector = dateDetector();
+            detector && isTimePhrase(*detector, candidate))
             continue;
         event.location = candidate;
         event.title = trimmedBlanks(text.left(at));

@@ -33,7 +33,7 @@ bool TokenStream::readOne()
         while (m_pos < n && isWordLetter(m_text[m_pos]))
             ++m_pos;
         // Only short words can be keywords; longer ones are not even lowered.
-        if (m_pos - token.start <= 12) {
+        if (m_pos - token.start <= kLongestWord) {
             const QString lowered
                 = m_text.mid(token.start, m_pos - token.start).toString().toLower();
             token.word = words().value(lowered);
