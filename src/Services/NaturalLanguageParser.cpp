@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -70,14 +71,13 @@ constexpr std::array<const char16_t*, 16> kTimeKeywords = {
 
 // Whether the text is made of date and time phrases alone ("3pm", "noon tomorrow."): such a
 // text after a separator is the event's time, never its place.
-bool isTimePhrase(const DateDetector& detector, const QString& text)
+bool isTimePhrase(const QList<DateMatch>& found, const QString& text)
 {
-    const QList<DateMatch> found = detector.matches(text);
     if (found.isEmpty())
         return false;
     qsizetype covered = 0;
     for (const DateMatch& match : found) {
-        for (qsizetype i = covered; i < match.start; ++i) {
+        for (qsizetype i = covered; i < match.start && i < text.size(); ++i) {
             if (text[i].isLetterOrNumber())
                 return false;
         }
@@ -88,6 +88,15 @@ bool isTimePhrase(const DateDetector& detector, const QString& text)
             return false;
     }
     return true;
+}
+
+// Whether the word at [start, end) of the text belongs to one of its date phrases, as the "at"
+// of "tomorrow at 3pm" and the "a" of "in a week" do.
+bool insidePhrase(const QList<DateMatch>& found, qsizetype start, qsizetype end)
+{
+    return std::any_of(found.begin(), found.end(), [&](const DateMatch& match) {
+        return match.start <= start && end <= match.start + match.length;
+    });
 }
 
 } // namespace
@@ -137,6 +146,9 @@ std::optional<ParsedEvent> NaturalLanguageParser::parse(const QString& text) con
 
 void NaturalLanguageParser::extractLocation(const QString& text, ParsedEvent& event) const
 {
+    const DateDetector* detector = dateDetector();
+    // The text's own date phrases, read once it has a separator at all.
+    std::optional<QList<DateMatch>> phrases;
     for (const char16_t* separator : kSeparators) {
         const QStringView word(separator);
         const qsizetype at = text.lastIndexOf(word, -1, Qt::CaseSensitive);
@@ -151,9 +163,14 @@ void NaturalLanguageParser::extractLocation(const QString& text, ParsedEvent& ev
             continue;
         if (graphemeCount(candidate) < 3)
             continue;
-        if (const DateDetector* detector = dateDetector();
-            detector && isTimePhrase(*detector, candidate))
-            continue;
+        // A time phrase is never a place.
+        if (detector) {
+            if (!phrases)
+                phrases = detector->matches(text);
+            if (insidePhrase(*phrases, at + 1, at + word.size() - 1)
+                || isTimePhrase(detector->matches(candidate), candidate))
+                continue;
+        }
         event.location = candidate;
         event.title = trimmedBlanks(text.left(at));
         return;
