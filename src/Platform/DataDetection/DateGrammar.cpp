@@ -26,46 +26,52 @@ bool Grammar::parse(qsizetype k, qsizetype& end, DateMatch& match)
     bool afterAt = false;
     int dayContext = NoDayContext;
     const qsizetype p = prefix(k, afterAt, dayContext);
-    std::optional<Point> point;
-    std::optional<Point> last;
-    // "from March 5 at 10 to March 6 at 12", "dal 5 marzo al 7 marzo"
-    if (p == k && isWord(p, WordKind::From)) {
-        if (auto start = parsePoint(p + 1, false, NoDayContext); start && startsRange(*start)) {
-            if ((last = parseRangeEnd(*start, wordValue(p, WordKind::From) == 1)))
-                point = start;
-        }
-    }
-    if (!point) {
-        point = parsePoint(p, afterAt, dayContext);
-        if (!point)
-            return false;
-        if (startsRange(*point))
-            last = parseRangeEnd(*point, false);
-    }
-
-    // The language of the phrase's words says how its times are written.
-    qsizetype q = last ? last->end : point->end;
-    m_language = Language::Any;
-    for (qsizetype i = k; i < q && m_language == Language::Any; ++i) {
-        if (const Token* t = tok(i); t->kind == TokenKind::Word)
-            m_language = t->word.language;
-    }
-
+    std::optional<QDateTime> start;
     double duration = 0;
-    std::optional<QDateTime> start = resolve(*point, duration);
-    if (last) {
+    qsizetype q = p;
+    // A first end and a second one with a date of its own, when the second comes after.
+    const auto range = [&](const Point& from, bool between) {
+        if (!startsRange(from))
+            return false;
+        const std::optional<Point> last = parseRangeEnd(from, between);
+        if (!last)
+            return false;
+        setLanguage(k, last->end);
         Point second = *last;
         // "from 10am on March 5 to March 7": the end keeps the start's time.
-        if (!second.time && point->time) {
-            second.time = point->time;
+        if (!second.time && from.time) {
+            second.time = from.time;
             second.time->end.reset();
         }
         double ignored = 0;
-        const std::optional<QDateTime> stop = resolve(second, ignored);
-        if (start && stop && *stop > *start) {
-            duration = double(start->secsTo(*stop));
-        } else {
-            last.reset();
+        const std::optional<QDateTime> begin = resolve(from, ignored);
+        std::optional<QDateTime> stop = resolve(second, ignored);
+        if (!begin || !stop)
+            return false;
+        // "from Friday 3pm to Monday 10am": the Monday after that Friday.
+        const DateKind kind = second.date->kind;
+        if (*stop <= *begin && (kind == DateKind::Weekday || kind == DateKind::NextWeekday))
+            stop = m_calendar.addingDays(*stop, 7);
+        if (*stop <= *begin)
+            return false;
+        start = begin;
+        duration = double(begin->secsTo(*stop));
+        q = last->end;
+        return true;
+    };
+    bool done = false;
+    // "from March 5 at 10 to March 6 at 12", "dal 5 marzo al 7 marzo"
+    if (p == k && isWord(p, WordKind::From)) {
+        if (const auto from = parsePoint(p + 1, false, NoDayContext))
+            done = range(*from, wordValue(p, WordKind::From) == 1);
+    }
+    if (!done) {
+        const std::optional<Point> point = parsePoint(p, afterAt, dayContext);
+        if (!point)
+            return false;
+        if (!range(*point, false)) {
+            setLanguage(k, point->end);
+            start = resolve(*point, duration);
             q = point->end;
         }
     }
@@ -76,6 +82,16 @@ bool Grammar::parse(qsizetype k, qsizetype& end, DateMatch& match)
     match.duration = match.date ? duration : 0;
     end = q;
     return true;
+}
+
+// The language of the phrase's words says how its times are written.
+void Grammar::setLanguage(qsizetype begin, qsizetype end)
+{
+    m_language = Language::Any;
+    for (qsizetype i = begin; i < end && m_language == Language::Any; ++i) {
+        if (const Token* t = tok(i); t && t->kind == TokenKind::Word)
+            m_language = t->word.language;
+    }
 }
 
 // A phrase does not start inside a word or a number ("A5", "x10pm").
@@ -165,7 +181,8 @@ std::optional<Point> Grammar::parsePoint(qsizetype p, bool afterAt, int dayConte
     if (isPunct(q, u','))
         ++q;
     int context = NoDayContext;
-    if (isWord(q, WordKind::At)) {
+    if (isWord(q, WordKind::At) || isWord(q, WordKind::Of)) {
+        // "at 3pm on Friday", "noon of Friday", "mezzanotte di venerdì"
         ++q;
     } else if (isWord(q, WordKind::On)) {
         context = tok(q)->word.language == Language::Italian ? PlainDay : OrdinalDay;
@@ -197,7 +214,7 @@ std::optional<qsizetype> Grammar::rangeJoiner(qsizetype i, bool between)
 {
     if (between)
         return isWord(i, WordKind::And) ? std::optional<qsizetype>(i + 1) : std::nullopt;
-    if (isRangeDash(i))
+    if (isRangeDash(i) || isPunct(i, 0x2192))
         return i + 1;
     if (isWord(i, WordKind::Until)) {
         // "fino a", "fino al", "fino alle", "fino all'8"

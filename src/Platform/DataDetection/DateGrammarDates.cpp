@@ -259,8 +259,9 @@ std::optional<DatePart> Grammar::parseDayOfMonth(qsizetype p, int dayContext, in
     if (day < 1 || day > 31)
         return std::nullopt;
     // A time or a quantity, not a day: "venerdì 18:00", "Friday 3pm", "il 3 giorni", "il 10%"
-    if (isGluedPunct(q, u':') || isGluedPunct(q, u'.') || isWord(q, WordKind::Meridiem)
-        || isWord(q, WordKind::Unit) || isMeasured(q) || isWord(q, WordKind::Clock))
+    if (isGluedPunct(q, u':') || (isGluedPunct(q, u'.') && isGluedNumberUpTo(q + 1, 2))
+        || isWord(q, WordKind::Meridiem) || isWord(q, WordKind::Unit) || isMeasured(q)
+        || isWord(q, WordKind::Clock))
         return std::nullopt;
     // "on second thought", "the second meeting", "il primo piano", "on 2nd floor",
     // "the 15th anniversary": an ordinal before a plain word qualifies it.
@@ -334,7 +335,9 @@ std::optional<DatePart> Grammar::parseNumericDate(qsizetype p, int dayContext)
         std::optional<DatePart> date;
         if (order == IcuDateFormat::NumericDateStyle::YearMonthDay && c->digits == 2)
             date = makeDate({}, fullYear(first, 2), second, last, p + 5);
-        const bool monthFirst = order == IcuDateFormat::NumericDateStyle::MonthDayYear;
+        // Dotted dates are written day first wherever they are written.
+        const bool monthFirst
+            = order == IcuDateFormat::NumericDateStyle::MonthDayYear && sep != u'.';
         if (!date)
             date = monthFirst ? makeDate({}, y, first, second, p + 5)
                               : makeDate({}, y, second, first, p + 5);

@@ -202,8 +202,20 @@ std::optional<ClockTime> Grammar::parseClock(qsizetype p, bool allowBare)
     } else if (clock.hour > 23) {
         return std::nullopt;
     }
-    // A number with a decimal part or a unit is a quantity: "6.5 kg", "at 10,5", "at 3 km".
-    if (isMeasured(q))
+    // "12 noon", "12 midnight"
+    if (!spoken && clock.hour == 12 && clock.minute == 0 && clock.meridiem < 0
+        && (isWord(q, WordKind::Noon) || isWord(q, WordKind::Midnight))) {
+        if (isWord(q, WordKind::Midnight))
+            clock.hour = 0;
+        clock.strong = true;
+        ++q;
+    }
+    // A number with a decimal part or a unit is a quantity: "6.5 kg", "at 10,5", "at 3 km";
+    // a bare one before a month is a day ("alle 10 al 6 marzo").
+    if (isMeasured(q)
+        || (!clock.strong
+            && (isWord(q, WordKind::Month)
+                || (isWord(q, WordKind::Of) && isWord(q + 1, WordKind::Month)))))
         return std::nullopt;
     // "at one point", "at a time": one before a plain word is a count.
     if (spelled && clock.hour == 1 && !clock.strong && isPlainWord(q))
@@ -225,6 +237,9 @@ std::optional<std::pair<int, qsizetype>> Grammar::partOfDayAfter(qsizetype r)
     if (isWord(r, WordKind::Of) && isWord(r + 1, WordKind::The)
         && isWord(r + 2, WordKind::PartOfDay))
         return std::pair { wordValue(r + 2, WordKind::PartOfDay), r + 3 };
+    // "alle 7 di stasera"
+    if (isWord(r, WordKind::Of) && isWord(r + 1, WordKind::DayPart))
+        return std::pair { wordValue(r + 1, WordKind::DayPart), r + 1 };
     return std::nullopt;
 }
 

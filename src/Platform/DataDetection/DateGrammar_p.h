@@ -208,6 +208,7 @@ private:
     QDateTime at(QDate day, QTime time) const;
     std::optional<QDateTime> resolve(const Point& point, double& duration);
     bool writesTwelveHourTimes();
+    void setLanguage(qsizetype begin, qsizetype end);
     IcuDateFormat::NumericDateStyle style();
 
     char16_t firstLetter(const Token* t) const
