@@ -75,9 +75,17 @@ bool Grammar::parse(qsizetype k, qsizetype& end, DateMatch& match)
             q = point->end;
         }
     }
-    // A phrase glued to a following word or number is part of something else.
-    if (const Token* next = tok(q); next && !next->gap && next->kind != TokenKind::Punct)
-        return false;
+    // A phrase glued to a following word or number is part of something else, and so is one
+    // that goes on as a host or a path ("10am.example.com", "3pm/4pm").
+    if (const Token* next = tok(q); next && !next->gap) {
+        if (next->kind != TokenKind::Punct)
+            return false;
+        if (next->value == u'.' || next->value == u'@' || next->value == u'/') {
+            if (const Token* after = tok(q + 1);
+                after && !after->gap && after->kind == TokenKind::Word)
+                return false;
+        }
+    }
     match.date = start;
     match.duration = match.date ? duration : 0;
     end = q;
@@ -98,8 +106,9 @@ void Grammar::setLanguage(qsizetype begin, qsizetype end)
 bool Grammar::canStart(qsizetype k)
 {
     const Token* t = tok(k);
+    // "@ 10", "@3pm", but never the middle of an address ("bob@10am.example")
     if (t->kind == TokenKind::Punct)
-        return false;
+        return t->value == u'@' && t->gap;
     if (t->kind == TokenKind::Word && t->word.kind == WordKind::None)
         return false;
     if (k > 0 && !t->gap) {
@@ -112,6 +121,9 @@ bool Grammar::canStart(qsizetype k)
         const Token* b2 = k > 1 ? tok(k - 2) : nullptr;
         if (separator && b2 && b2->kind == TokenKind::Number)
             return false;
+        // Nor inside an address ("bob@10am.example").
+        if (c == u'@' && b2 && b2->kind != TokenKind::Punct)
+            return false;
     }
     return true;
 }
@@ -120,7 +132,7 @@ qsizetype Grammar::prefix(qsizetype k, bool& afterAt, int& dayContext)
 {
     qsizetype p = k;
     for (int n = 0; n < 2; ++n) {
-        if (isWord(p, WordKind::At)) {
+        if (isWord(p, WordKind::At) || isPunct(p, u'@')) {
             // "at", "alle", "alle ore", "all'una"
             afterAt = true;
             ++p;
@@ -157,7 +169,7 @@ std::optional<Point> Grammar::parsePoint(qsizetype p, bool afterAt, int dayConte
                 ++q;
                 connected = true;
             }
-            if (isWord(q, WordKind::At)) {
+            if (isWord(q, WordKind::At) || isPunct(q, u'@')) {
                 ++q;
                 connected = true;
                 if (isApostrophe(q))
@@ -167,7 +179,8 @@ std::optional<Point> Grammar::parsePoint(qsizetype p, bool afterAt, int dayConte
                 // "domani a mezzogiorno"
                 ++q;
             }
-            if ((point.time = parseTime(q, connected)))
+            // "tomorrow evening 7": the part of the day makes a bare hour a time.
+            if ((point.time = parseTime(q, connected || point.date->partOfDay != 0)))
                 point.end = point.time->endToken;
         }
         return point;

@@ -31,18 +31,26 @@ std::optional<DatePart> Grammar::parseDate(qsizetype p, int dayContext)
     } else if (isWord(q, WordKind::DayOffset)) {
         part.kind = DateKind::Offset;
         part.offset = wordValue(q, WordKind::DayOffset);
+        // "domattina": a day and its part in one word
+        if (tok(q)->word.alternative == WordKind::PartOfDay)
+            part.partOfDay = tok(q)->word.alternativeValue;
         ++q;
     } else if (isWord(q, WordKind::DayPart)) {
         part.kind = DateKind::Offset;
         part.partOfDay = wordValue(q, WordKind::DayPart);
         part.endToken = q + 1;
         return part;
-    } else if (isWord(q, WordKind::Modifier) && isWord(q + 1, WordKind::Weekday)) {
+    } else if (isWord(q, WordKind::Modifier)
+        && (isWord(q + 1, WordKind::Weekday) || isWord(q + 1, WordKind::ShortWeekday))) {
+        // "next Friday", "this Fri.", "il prossimo martedì"
         const int modifier = wordValue(q, WordKind::Modifier);
         part.kind = modifier > 0 ? DateKind::NextWeekday
                                  : (modifier < 0 ? DateKind::LastWeekday : DateKind::Weekday);
-        part.weekday = wordValue(q + 1, WordKind::Weekday);
+        const bool shortName = !isWord(q + 1, WordKind::Weekday);
+        part.weekday = wordValue(q + 1, shortName ? WordKind::ShortWeekday : WordKind::Weekday);
         q += 2;
+        if (shortName && isGluedPunct(q, u'.'))
+            ++q;
     } else if (isWord(q, WordKind::Modifier) && wordValue(q, WordKind::Modifier) == 0
         && isWord(q + 1, WordKind::PartOfDay)) {
         part.kind = DateKind::Offset;

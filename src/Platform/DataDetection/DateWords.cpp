@@ -113,6 +113,8 @@ const WordTable& words()
         it({ u"domani" }, WordKind::DayOffset, 1);
         it({ u"ieri" }, WordKind::DayOffset, -1);
         it({ u"dopodomani" }, WordKind::DayOffset, 2);
+        it({ u"domattina" }, WordKind::DayOffset, 1);
+        it({ u"domattina" }, WordKind::PartOfDay, Morning);
         en({ u"tonight" }, WordKind::DayPart, Night);
         it({ u"stasera", u"stanotte" }, WordKind::DayPart, Night);
         it({ u"stamattina", u"stamani", u"stamane" }, WordKind::DayPart, Morning);
