@@ -1,6 +1,7 @@
 #include "Services/NaturalLanguageParser.h"
 
 #include "Extensions/Calendar.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/DataDetection/DateDetector.h"
 
 #include <QTextBoundaryFinder>
@@ -69,34 +70,74 @@ constexpr std::array<const char16_t*, 16> kTimeKeywords = {
     u"sunday",
 };
 
-// Whether the text is made of date and time phrases alone ("3pm", "noon tomorrow."): such a
-// text after a separator is the event's time, never its place.
-bool isTimePhrase(const QList<DateMatch>& found, const QString& text)
+// Whether [from, to) of the text holds only date phrases ("3pm", "noon tomorrow."), or lies
+// inside one, as the "at" of "tomorrow at 3pm" and the "a" of "in a week" do. Such a
+// separator or candidate place is the event's time, never its place.
+bool coveredByPhrases(
+    const QList<DateMatch>& phrases, const QString& text, qsizetype from, qsizetype to)
 {
-    if (found.isEmpty())
-        return false;
-    qsizetype covered = 0;
-    for (const DateMatch& match : found) {
-        for (qsizetype i = covered; i < match.start && i < text.size(); ++i) {
+    qsizetype i = from;
+    for (const DateMatch& match : phrases) {
+        if (match.start + match.length <= i)
+            continue;
+        for (; i < std::min(match.start, to); ++i) {
             if (text[i].isLetterOrNumber())
                 return false;
         }
-        covered = std::max(covered, match.start + match.length);
+        i = std::max(i, match.start + match.length);
+        if (i >= to)
+            return true;
     }
-    for (qsizetype i = covered; i < text.size(); ++i) {
+    for (; i < to; ++i) {
         if (text[i].isLetterOrNumber())
             return false;
     }
-    return true;
+    return from < to;
 }
 
-// Whether the word at [start, end) of the text belongs to one of its date phrases, as the "at"
-// of "tomorrow at 3pm" and the "a" of "in a week" do.
-bool insidePhrase(const QList<DateMatch>& found, qsizetype start, qsizetype end)
+// The present and the calendar that one parse reads its phrases against, made once for it.
+struct Moment
 {
-    return std::any_of(found.begin(), found.end(), [&](const DateMatch& match) {
-        return match.start <= start && end <= match.start + match.length;
-    });
+    QDateTime now = Clock::now();
+    Calendar calendar = Calendar::current();
+};
+
+// known: the text's date phrases, when the caller has them.
+void findLocation(const QString& text, ParsedEvent& event, const DateDetector* detector,
+    std::optional<Moment>& moment, const QList<DateMatch>* known)
+{
+    // The text's own date phrases, read once it has a separator at all.
+    std::optional<QList<DateMatch>> phrases;
+    if (known)
+        phrases = *known;
+    for (const char16_t* separator : kSeparators) {
+        const QStringView word(separator);
+        const qsizetype at = text.lastIndexOf(word, -1, Qt::CaseSensitive);
+        if (at < 0)
+            continue;
+        const QString candidate = trimmedBlanks(text.mid(at + word.size()));
+        const QString lowered = candidate.toLower();
+        bool keyword = false;
+        for (const char16_t* k : kTimeKeywords)
+            keyword = keyword || lowered == QStringView(k);
+        if (keyword)
+            continue;
+        if (graphemeCount(candidate) < 3)
+            continue;
+        // A time phrase is never a place.
+        if (detector) {
+            if (!moment)
+                moment.emplace();
+            if (!phrases)
+                phrases = detector->matches(text, moment->now, moment->calendar);
+            if (coveredByPhrases(*phrases, text, at + 1, at + word.size() - 1)
+                || coveredByPhrases(*phrases, text, at + word.size(), text.size()))
+                continue;
+        }
+        event.location = candidate;
+        event.title = trimmedBlanks(text.left(at));
+        return;
+    }
 }
 
 } // namespace
@@ -114,15 +155,19 @@ std::optional<ParsedEvent> NaturalLanguageParser::parse(const QString& text) con
 
     ParsedEvent result;
     bool dated = false;
-    if (const DateDetector* detector = dateDetector()) {
-        const QList<DateMatch> found = detector->matches(text);
+    std::optional<Moment> moment;
+    QList<DateMatch> found;
+    const DateDetector* detector = dateDetector();
+    if (detector) {
+        moment.emplace();
+        found = detector->matches(text, moment->now, moment->calendar);
         if (!found.isEmpty()) {
             const DateMatch& match = found.first();
             result.startDate = match.date;
             if (match.date) {
                 result.endDate = match.duration > 0
                     ? match.date->addMSecs(qint64(match.duration * 1000.0))
-                    : Calendar::current().addingMinutes(*match.date, 60);
+                    : moment->calendar.addingMinutes(*match.date, 60);
             }
             if (match.start < 0 || match.length < 0 || match.start + match.length > text.size()) {
                 result.title = text;
@@ -140,39 +185,13 @@ std::optional<ParsedEvent> NaturalLanguageParser::parse(const QString& text) con
     }
     if (!dated)
         result.title = text;
-    extractLocation(result.title, result);
+    // The phrases found are the title's own while the title is the whole text.
+    findLocation(result.title, result, detector, moment, result.title == text ? &found : nullptr);
     return result;
 }
 
 void NaturalLanguageParser::extractLocation(const QString& text, ParsedEvent& event) const
 {
-    const DateDetector* detector = dateDetector();
-    // The text's own date phrases, read once it has a separator at all.
-    std::optional<QList<DateMatch>> phrases;
-    for (const char16_t* separator : kSeparators) {
-        const QStringView word(separator);
-        const qsizetype at = text.lastIndexOf(word, -1, Qt::CaseSensitive);
-        if (at < 0)
-            continue;
-        const QString candidate = trimmedBlanks(text.mid(at + word.size()));
-        const QString lowered = candidate.toLower();
-        bool keyword = false;
-        for (const char16_t* k : kTimeKeywords)
-            keyword = keyword || lowered == QStringView(k);
-        if (keyword)
-            continue;
-        if (graphemeCount(candidate) < 3)
-            continue;
-        // A time phrase is never a place.
-        if (detector) {
-            if (!phrases)
-                phrases = detector->matches(text);
-            if (insidePhrase(*phrases, at + 1, at + word.size() - 1)
-                || isTimePhrase(detector->matches(candidate), candidate))
-                continue;
-        }
-        event.location = candidate;
-        event.title = trimmedBlanks(text.left(at));
-        return;
-    }
+    std::optional<Moment> moment;
+    findLocation(text, event, dateDetector(), moment, nullptr);
 }

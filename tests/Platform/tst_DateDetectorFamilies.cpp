@@ -179,6 +179,12 @@ private Q_SLOTS:
             u"2026-03-29T17:45:00"_s);
         row("nine o'clock", u"at 9 o'clock"_s, u"at 9 o'clock"_s, u"2026-03-29T09:00:00"_s);
         row("12 noon", u"Lunch at 12 noon"_s, u"at 12 noon"_s, u"2026-03-29T12:00:00"_s);
+        row("at sign", u"dentist tomorrow @ 3pm"_s, u"tomorrow @ 3pm"_s, u"2026-03-30T15:00:00"_s);
+        row("capitals", u"Dentist TOMORROW At 3PM"_s, u"TOMORROW At 3PM"_s,
+            u"2026-03-30T15:00:00"_s);
+        row("9.30 am", u"Standup 9.30 a.m."_s, u"9.30 a.m."_s, u"2026-03-29T09:30:00"_s);
+        row("a part of the day then an hour", u"Tomorrow evening 7"_s, u"Tomorrow evening 7"_s,
+            u"2026-03-30T19:00:00"_s);
         row("alle cinque", u"alle cinque"_s, u"alle cinque"_s, u"2026-03-29T17:00:00"_s, 0,
             u"it_IT"_s);
         row("alle cinque e mezza", u"alle cinque e mezza"_s, u"alle cinque e mezza"_s,
@@ -258,6 +264,11 @@ private Q_SLOTS:
         none("a unit in Italian", u"Vendita 6,5 chili"_s, u"it_IT"_s);
         none("a version in Italian", u"Versione 6.4"_s, u"it_IT"_s);
         none("alle with a quantity", u"Partenza alle 5 km"_s, u"it_IT"_s);
+        none("spoken minutes without alle", u"Otto e mezzo"_s, u"it_IT"_s);
+        none("spelled minutes without at", u"Five Thirty Club"_s);
+        none("one to one", u"1:1 with Anna"_s);
+        none("an address", u"write to bob@10am.example"_s);
+        row("may as a verb", u"may be tomorrow"_s, u"tomorrow"_s, u"2026-03-30T12:00:00"_s);
         row("a version before a date", u"Upgrade to Qt 6.4 on Friday"_s, u"on Friday"_s,
             u"2026-04-03T12:00:00"_s);
     }

@@ -117,14 +117,14 @@ std::optional<ClockTime> Grammar::parseClock(qsizetype p, bool allowBare)
         if (const auto minutes = number(q, 59);
             minutes && minutes->spelled && minutes->value >= 10) {
             clock.minute = minutes->value;
-            clock.strong = true;
+
             q = minutes->end;
         }
     } else {
         return std::nullopt;
     }
     // Italian spoken minutes: "alle 5 e mezza", "e un quarto", "e tre quarti", "e 10",
-    // "meno un quarto", "meno 10".
+    // "meno un quarto", "meno 10". Like a spelled hour, they make a time only after "alle".
     if (!spoken && !clock.digitMinutes && clock.minute == 0) {
         if (isWord(q, WordKind::And) && tok(q)->word.language == Language::Italian) {
             const qsizetype r = q + 1;
@@ -145,8 +145,6 @@ std::optional<ClockTime> Grammar::parseClock(qsizetype p, bool allowBare)
                 clock.minute = n->value;
                 q = n->end;
             }
-            if (clock.minute)
-                clock.strong = true;
         } else if (isWord(q, WordKind::Minus)) {
             const qsizetype r = q + 1;
             int before = 0;
@@ -161,7 +159,6 @@ std::optional<ClockTime> Grammar::parseClock(qsizetype p, bool allowBare)
             if (before && clock.hour >= 1) {
                 clock.hour -= 1;
                 clock.minute = 60 - before;
-                clock.strong = true;
                 q = after;
             }
         }
