@@ -475,6 +475,8 @@ private Q_SLOTS:
         row("numeric dates", u"dal 28/03/2026 alle 10 al 29/03/2026 alle 10"_s,
             u"dal 28/03/2026 alle 10 al 29/03/2026 alle 10"_s, u"2026-03-28T10:00:00"_s, 82800,
             u"it_IT"_s);
+        row("a clock range across the change", u"from 1am to 4am"_s, u"from 1am to 4am"_s,
+            u"2026-03-29T01:00:00"_s, 7200);
         row("ISO dates with an arrow", u"Sprint 2026-04-01 → 2026-04-15"_s,
             u"2026-04-01 → 2026-04-15"_s, u"2026-04-01T12:00:00"_s, 1209600);
     }
@@ -487,6 +489,23 @@ private Q_SLOTS:
         none("rooms", u"Room 12-14"_s);
     }
     void rangeLookalikes() { check(); }
+
+    void rangesOnTheDayTheClocksGoBack()
+    {
+        // Sunday 25 October 2026, 01:30 in Rome: at 03:00 the clocks go back to 02:00.
+        const QDateTime now(QDate(2026, 10, 25), QTime(1, 30), romeZone());
+        const Calendar calendar(romeZone(), QLocale(u"it_IT"_s));
+        const auto first = [&](const QString& text) {
+            const QList<DateMatch> found = DateDetector::shared().matches(text, now, calendar);
+            return found.value(0);
+        };
+        QCOMPARE(first(u"dalle 1 alle 4 di notte"_s).duration, 4 * 3600.0);
+        QCOMPARE(first(u"dalle 23 all'1"_s).duration, 2 * 3600.0);
+        QCOMPARE(local(*first(u"tra 2 ore"_s).date), u"2026-10-25T02:30:00"_s);
+        QCOMPARE(*first(u"tra 2 ore"_s).date, now.addSecs(2 * 3600));
+        QCOMPARE(local(*first(u"domani alle 9"_s).date), u"2026-10-26T09:00:00"_s);
+        QCOMPARE(first(u"dal 24/10/2026 alle 12 al 25/10/2026 alle 12"_s).duration, 25 * 3600.0);
+    }
 
     void weekdaysStaySeparate()
     {

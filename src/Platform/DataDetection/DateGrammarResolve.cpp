@@ -134,11 +134,14 @@ std::optional<QDateTime> Grammar::resolve(const Point& point, double& duration)
     }
     if (result && !result->isValid())
         result.reset();
+    // The end of a clock range is a wall-clock time on the start's day, or on the next one when
+    // it is not later: on a day the clocks change, "from 1am to 4am" is two or four hours.
     if (time && time->end && result) {
-        qint64 seconds = time->start.secsTo(*time->end);
-        if (seconds <= 0)
-            seconds += 24 * 60 * 60;
-        duration = double(seconds);
+        const QDate day = m_calendar.date(*result);
+        QDateTime stop = at(day, *time->end);
+        if (stop <= *result)
+            stop = at(day.addDays(1), *time->end);
+        duration = double(result->secsTo(stop));
     }
     return result;
 }
