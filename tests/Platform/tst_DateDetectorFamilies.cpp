@@ -96,6 +96,7 @@ private Q_SLOTS:
         row("in fifteen minutes", u"in fifteen minutes"_s, u"in fifteen minutes"_s,
             u"2026-03-29T01:45:00"_s);
         row("in 30 seconds", u"in 30 seconds"_s, u"in 30 seconds"_s, u"2026-03-29T01:30:30"_s);
+        row("in 2h", u"Back in 2h"_s, u"in 2h"_s, u"2026-03-29T04:30:00"_s);
         row("in 3 days", u"in 3 days"_s, u"in 3 days"_s, u"2026-04-01T01:30:00"_s);
         row("in 3 days at 5pm", u"in 3 days at 5pm"_s, u"in 3 days at 5pm"_s,
             u"2026-04-01T17:00:00"_s);
@@ -119,6 +120,8 @@ private Q_SLOTS:
             u"2026-03-29T01:45:00"_s, 0, u"it_IT"_s);
         row("tra un'ora e mezza", u"tra un'ora e mezza"_s, u"tra un'ora e mezza"_s,
             u"2026-03-29T04:00:00"_s, 0, u"it_IT"_s);
+        row("tra un'ora e un quarto", u"tra un'ora e un quarto"_s, u"tra un'ora e un quarto"_s,
+            u"2026-03-29T03:45:00"_s, 0, u"it_IT"_s);
         row("tra 2 ore", u"tra 2 ore"_s, u"tra 2 ore"_s, u"2026-03-29T04:30:00"_s, 0, u"it_IT"_s);
         row("tra due giorni", u"tra due giorni"_s, u"tra due giorni"_s, u"2026-03-31T01:30:00"_s, 0,
             u"it_IT"_s);
@@ -196,6 +199,9 @@ private Q_SLOTS:
         row("all'una", u"Pranzo all'una"_s, u"all'una"_s, u"2026-03-29T13:00:00"_s, 0, u"it_IT"_s);
         row("alle ventuno", u"alle ventuno"_s, u"alle ventuno"_s, u"2026-03-29T21:00:00"_s, 0,
             u"it_IT"_s);
+        row("alle 15h", u"Riunione alle 15h"_s, u"alle 15h"_s, u"2026-03-29T15:00:00"_s, 0,
+            u"it_IT"_s);
+        row("15h30", u"Riunione 15h30"_s, u"15h30"_s, u"2026-03-29T15:30:00"_s, 0, u"it_IT"_s);
     }
     void clockTimes() { check(); }
 
@@ -267,6 +273,7 @@ private Q_SLOTS:
         none("spoken minutes without alle", u"Otto e mezzo"_s, u"it_IT"_s);
         none("spelled minutes without at", u"Five Thirty Club"_s);
         none("one to one", u"1:1 with Anna"_s);
+        none("a length of time", u"Workshop 3h"_s);
         none("an address", u"write to bob@10am.example"_s);
         row("may as a verb", u"may be tomorrow"_s, u"tomorrow"_s, u"2026-03-30T12:00:00"_s);
         row("a version before a date", u"Upgrade to Qt 6.4 on Friday"_s, u"on Friday"_s,
@@ -341,6 +348,8 @@ private Q_SLOTS:
             u"it_IT"_s);
         row("luglio 2017", u"Viaggio luglio 2017"_s, u"luglio 2017"_s, u"2017-07-01T12:00:00"_s, 0,
             u"it_IT"_s);
+        row("marzo del 2027", u"marzo del 2027"_s, u"marzo del 2027"_s, u"2027-03-01T12:00:00"_s, 0,
+            u"it_IT"_s);
         row("1 giugno 2025 alle 6:45", u"Volo 1 giugno 2025 alle 6:45"_s,
             u"1 giugno 2025 alle 6:45"_s, u"2025-06-01T06:45:00"_s, 0, u"it_IT"_s);
     }
@@ -387,6 +396,8 @@ private Q_SLOTS:
             u"2027-03-12T15:00:00"_s, 0, u"en_GB"_s);
         row("12/03 at 3pm", u"Meet 12/03 at 3pm"_s, u"12/03 at 3pm"_s, u"2026-12-03T15:00:00"_s);
         row("30/3, only day first", u"Due 30/3"_s, u"30/3"_s, u"2026-03-30T12:00:00"_s);
+        row("one digit each before a time", u"Dinner 1/5 at 8pm"_s, u"1/5 at 8pm"_s,
+            u"2027-01-05T20:00:00"_s);
         // With a year
         row("15/03/2025 in the United States", u"Webinar 15/03/2025 alle 11"_s,
             u"15/03/2025 alle 11"_s, u"2025-03-15T11:00:00"_s);
@@ -435,6 +446,7 @@ private Q_SLOTS:
         none("impossible with a year", u"31/02/2026"_s);
         none("no thirteenth month", u"2026-13-01"_s);
         none("a fraction", u"Meeting 3/4 room"_s);
+        none("one digit each", u"Dinner 1/5"_s);
         none("round the clock", u"Support 24/7"_s);
         none("four parts", u"1.2.2025.4"_s);
         none("a dotted version", u"Qt 6.4.2"_s);

@@ -88,9 +88,9 @@ std::optional<DatePart> Grammar::parseMonthFirst(qsizetype p)
     if (isGluedPunct(q, u'.'))
         ++q;
     {
-        // "July 2017", "luglio 2017", "July, 2017"
+        // "July 2017", "luglio 2017", "July, 2017", "marzo del 2027"
         qsizetype r = q;
-        if (isPunct(r, u','))
+        if (isPunct(r, u',') || isWord(r, WordKind::Of))
             ++r;
         if (const auto y = year(r))
             return makeDate({}, *y, month, 1, r + 1);
@@ -347,10 +347,10 @@ std::optional<DatePart> Grammar::parseNumericDate(qsizetype p, int dayContext)
         return date;
     }
     // Day and month alone, with a slash only: "12/03", "15/3". "3/4" and "24/7" are a fraction
-    // and a round-the-clock service unless a day is expected there ("on 3/4").
+    // and a round-the-clock service unless a day is expected there ("on 3/4", "3/4 at 8").
     if (sep != u'/')
         return std::nullopt;
-    if (dayContext == NoDayContext
+    if (dayContext == NoDayContext && !isWord(p + 3, WordKind::At)
         && ((a->digits == 1 && tok(p + 2)->digits == 1) || (first == 24 && second == 7)))
         return std::nullopt;
     const bool dayFirst = order == IcuDateFormat::NumericDateStyle::DayMonthYear;

@@ -99,6 +99,10 @@ std::optional<std::pair<double, int>> Grammar::amountOfUnit(qsizetype i, qsizety
         } else if (isWord(q + 1, WordKind::Half) && tok(q)->word.language == Language::Italian) {
             amount += 0.5;
             q += 2;
+        } else if (isWordAt(q + 1, WordKind::Article) && isWord(q + 2, WordKind::Quarter)) {
+            // "un'ora e un quarto", "an hour and a quarter"
+            amount += 0.25;
+            q += 3;
         }
     }
     end = q;

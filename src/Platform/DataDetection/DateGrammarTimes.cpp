@@ -107,6 +107,20 @@ std::optional<ClockTime> Grammar::parseClock(qsizetype p, bool allowBare)
                     return std::nullopt;
                 q += 2;
             }
+        } else if (const Token* h = tok(q); h && h->kind == TokenKind::Word && !h->gap
+                   && h->end - h->start == 1 && firstLetter(h) == u'h') {
+            // "alle 15h", "15h30": an hour mark; without minutes only after "alle" or "at",
+            // since "3h" alone is a length of time.
+            if (isGluedNumber(q + 1, 2)) {
+                clock.minute = tok(q + 1)->value;
+                if (clock.minute > 59)
+                    return std::nullopt;
+                clock.digitMinutes = true;
+                clock.strong = true;
+                q += 2;
+            } else if (allowBare) {
+                ++q;
+            }
         }
     } else if (const auto hour = number(p, 24);
                hour && hour->spelled && !isWordAt(p, WordKind::Article)) {

@@ -159,6 +159,7 @@ const WordTable& words()
         add({ u"min" }, WordKind::Unit, Minutes);
         it({ u"minuto", u"minuti" }, WordKind::Unit, Minutes);
         en({ u"hour", u"hours", u"hr", u"hrs" }, WordKind::Unit, Hours);
+        add({ u"h" }, WordKind::Unit, Hours);
         it({ u"ora", u"ore" }, WordKind::Unit, Hours);
         en({ u"day", u"days" }, WordKind::Unit, Days);
         it({ u"giorno", u"giorni" }, WordKind::Unit, Days);
