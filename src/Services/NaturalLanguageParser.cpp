@@ -24,14 +24,21 @@ bool isWhiteOrNewline(QChar c)
     return isBlank(c) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-template <typename Predicate> QString trimmed(const QString& text, Predicate inSet)
+// Narrows [begin, end) of the text past the characters in the set at both ends.
+template <typename Predicate>
+void trimRange(const QString& text, qsizetype& begin, qsizetype& end, Predicate inSet)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
     while (begin < end && inSet(text[begin]))
         ++begin;
     while (end > begin && inSet(text[end - 1]))
         --end;
+}
+
+template <typename Predicate> QString trimmed(const QString& text, Predicate inSet)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    trimRange(text, begin, end, inSet);
     return text.mid(begin, end - begin);
 }
 
@@ -172,21 +179,37 @@ std::optional<ParsedEvent> NaturalLanguageParser::parse(const QString& text) con
             if (match.start < 0 || match.length < 0 || match.start + match.length > text.size()) {
                 result.title = text;
             } else {
-                QString cleaned = text;
-                cleaned.remove(match.start, match.length);
-                cleaned = trimmed(cleaned, isWhiteOrNewline);
-                cleaned = trimmed(cleaned,
+                QString removed = text;
+                removed.remove(match.start, match.length);
+                qsizetype begin = 0;
+                qsizetype end = removed.size();
+                trimRange(removed, begin, end, isWhiteOrNewline);
+                trimRange(removed, begin, end,
                     [](QChar c) { return c == u'-' || c == u' ' || c == u',' || c == u';'; });
-                cleaned = trimmedBlanks(cleaned);
-                result.title = cleaned.isEmpty() ? text : cleaned;
+                trimRange(removed, begin, end, isBlank);
+                if (begin == end) {
+                    result.title = text;
+                } else {
+                    result.title = removed.mid(begin, end - begin);
+                    // The other phrases, where they stand in the title.
+                    QList<DateMatch> rest;
+                    for (qsizetype i = 1; i < found.size(); ++i) {
+                        DateMatch phrase = found.at(i);
+                        if (phrase.start >= match.start + match.length)
+                            phrase.start -= match.length;
+                        phrase.start -= begin;
+                        if (phrase.start >= 0 && phrase.start + phrase.length <= end - begin)
+                            rest.append(phrase);
+                    }
+                    found = rest;
+                }
             }
             dated = true;
         }
     }
     if (!dated)
         result.title = text;
-    // The phrases found are the title's own while the title is the whole text.
-    findLocation(result.title, result, detector, moment, result.title == text ? &found : nullptr);
+    findLocation(result.title, result, detector, moment, detector ? &found : nullptr);
     return result;
 }
 
