@@ -61,8 +61,7 @@ std::optional<Amount> Grammar::ordinalDay(qsizetype i)
 std::optional<DatePart> Grammar::parseCalendarDate(qsizetype p)
 {
     if (isWord(p, WordKind::From)) {
-        // A range of days only: "from 5 to 7 March", "dal 5 al 7 marzo"
-        const bool between = wordValue(p, WordKind::From) == 1;
+        // A range of days only: "from 5 to 7 March", "dal 5 al 7 marzo", "between 5 and 7 May"
         qsizetype q = p + 1;
         if (isWordAt(q, WordKind::The))
             ++q;
@@ -71,7 +70,6 @@ std::optional<DatePart> Grammar::parseCalendarDate(qsizetype p)
             part = parseMonthFirst(q);
         if (!part || !part->lastDay)
             return std::nullopt;
-        (void)between;
         return part;
     }
     if (auto part = parseMonthFirst(p))
