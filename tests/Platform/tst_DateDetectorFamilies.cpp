@@ -202,6 +202,8 @@ private Q_SLOTS:
         row("alle 15h", u"Riunione alle 15h"_s, u"alle 15h"_s, u"2026-03-29T15:00:00"_s, 0,
             u"it_IT"_s);
         row("15h30", u"Riunione 15h30"_s, u"15h30"_s, u"2026-03-29T15:30:00"_s, 0, u"it_IT"_s);
+        row("the hour mark", u"Riunione 12 apr h 6:45"_s, u"12 apr h 6:45"_s,
+            u"2026-04-12T06:45:00"_s);
     }
     void clockTimes() { check(); }
 
@@ -396,6 +398,8 @@ private Q_SLOTS:
             u"2027-03-12T15:00:00"_s, 0, u"en_GB"_s);
         row("12/03 at 3pm", u"Meet 12/03 at 3pm"_s, u"12/03 at 3pm"_s, u"2026-12-03T15:00:00"_s);
         row("30/3, only day first", u"Due 30/3"_s, u"30/3"_s, u"2026-03-30T12:00:00"_s);
+        row("Italian words are day first in any locale", u"Riunione il 12/04 alle 9:30"_s,
+            u"il 12/04 alle 9:30"_s, u"2026-04-12T09:30:00"_s);
         row("one digit each before a time", u"Dinner 1/5 at 8pm"_s, u"1/5 at 8pm"_s,
             u"2027-01-05T20:00:00"_s);
         // With a year

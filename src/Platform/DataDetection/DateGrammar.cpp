@@ -25,6 +25,7 @@ bool Grammar::parse(qsizetype k, qsizetype& end, DateMatch& match)
         return false;
     bool afterAt = false;
     int dayContext = NoDayContext;
+    m_phraseStart = k;
     const qsizetype p = prefix(k, afterAt, dayContext);
     std::optional<QDateTime> start;
     double duration = 0;
@@ -92,13 +93,38 @@ bool Grammar::parse(qsizetype k, qsizetype& end, DateMatch& match)
     return true;
 }
 
+bool Grammar::phraseIsItalian()
+{
+    for (qsizetype i = m_phraseStart; i < m_phraseStart + 8; ++i) {
+        const Token* t = tok(i);
+        if (!t)
+            break;
+        if (t->kind == TokenKind::Word && t->word.language != Language::Any)
+            return t->word.language == Language::Italian;
+    }
+    return false;
+}
+
+std::optional<qsizetype> Grammar::hourMark(qsizetype i)
+{
+    const Token* t = tok(i);
+    if (!t || t->kind != TokenKind::Word || t->end - t->start != 1 || firstLetter(t) != u'h')
+        return std::nullopt;
+    qsizetype j = i + 1;
+    if (isGluedPunct(j, u'.'))
+        ++j;
+    if (!isNumber(j) || !tok(j)->gap)
+        return std::nullopt;
+    return j;
+}
+
 // The language of the phrase's words says how its times are written.
 void Grammar::setLanguage(qsizetype begin, qsizetype end)
 {
     m_language = Language::Any;
     for (qsizetype i = begin; i < end && m_language == Language::Any; ++i) {
         if (const Token* t = tok(i); t && t->kind == TokenKind::Word)
-            m_language = t->word.language;
+            m_language = hourMark(i) ? Language::Italian : t->word.language;
     }
 }
 
@@ -138,6 +164,9 @@ qsizetype Grammar::prefix(qsizetype k, bool& afterAt, int& dayContext)
             ++p;
             if (isApostrophe(p))
                 ++p;
+        } else if (const auto mark = hourMark(p)) {
+            afterAt = true;
+            p = *mark;
         } else if (dayContext == NoDayContext && isWord(p, WordKind::On)) {
             dayContext = tok(p)->word.language == Language::Italian ? PlainDay : OrdinalDay;
             ++p;
@@ -174,6 +203,9 @@ std::optional<Point> Grammar::parsePoint(qsizetype p, bool afterAt, int dayConte
                 connected = true;
                 if (isApostrophe(q))
                     ++q;
+            } else if (const auto mark = hourMark(q)) {
+                q = *mark;
+                connected = true;
             } else if (isWordAt(q, WordKind::Article)
                 && (isWord(q + 1, WordKind::Noon) || isWord(q + 1, WordKind::Midnight))) {
                 // "domani a mezzogiorno"

@@ -318,7 +318,10 @@ std::optional<DatePart> Grammar::parseNumericDate(qsizetype p, int dayContext)
     }
     if (a->digits > 2)
         return std::nullopt;
-    const auto order = style().order;
+    // Italian writes the day first whatever the locale ("il 12/04 alle 9:30"); otherwise the
+    // locale's order holds.
+    const auto order
+        = phraseIsItalian() ? IcuDateFormat::NumericDateStyle::DayMonthYear : style().order;
     if (third) {
         const Token* c = tok(p + 4);
         if (c->digits != 2 && c->digits != 4)

@@ -208,6 +208,10 @@ private:
     QDateTime at(QDate day, QTime time) const;
     std::optional<QDateTime> resolve(const Point& point, double& duration);
     bool writesTwelveHourTimes();
+    // Whether the first words of the phrase being read, around its numbers, are Italian.
+    bool phraseIsItalian();
+    // "h 9:30", "h. 15": Italian's hour mark before a time; the token past it, or none.
+    std::optional<qsizetype> hourMark(qsizetype i);
     void setLanguage(qsizetype begin, qsizetype end);
     IcuDateFormat::NumericDateStyle style();
 
@@ -222,6 +226,7 @@ private:
     QDate m_today;
     QStringView m_source;
     Language m_language = Language::Any; // of the phrase being read
+    qsizetype m_phraseStart = 0;
     std::optional<IcuDateFormat::NumericDateStyle> m_style;
 };
 
