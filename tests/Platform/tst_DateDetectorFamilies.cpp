@@ -199,6 +199,8 @@ private Q_SLOTS:
         row("all'una", u"Pranzo all'una"_s, u"all'una"_s, u"2026-03-29T13:00:00"_s, 0, u"it_IT"_s);
         row("alle ventuno", u"alle ventuno"_s, u"alle ventuno"_s, u"2026-03-29T21:00:00"_s, 0,
             u"it_IT"_s);
+        row("verso le 15", u"Chiamata verso le 15"_s, u"verso le 15"_s, u"2026-03-29T15:00:00"_s, 0,
+            u"it_IT"_s);
         row("alle 15h", u"Riunione alle 15h"_s, u"alle 15h"_s, u"2026-03-29T15:00:00"_s, 0,
             u"it_IT"_s);
         row("15h30", u"Riunione 15h30"_s, u"15h30"_s, u"2026-03-29T15:30:00"_s, 0, u"it_IT"_s);

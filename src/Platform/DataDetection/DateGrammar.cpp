@@ -159,10 +159,13 @@ qsizetype Grammar::prefix(qsizetype k, bool& afterAt, int& dayContext)
     qsizetype p = k;
     for (int n = 0; n < 2; ++n) {
         if (isWord(p, WordKind::At) || isPunct(p, u'@')) {
-            // "at", "alle", "alle ore", "all'una"
+            // "at", "alle", "alle ore", "all'una", "verso le 15", "entro le 18"
             afterAt = true;
+            const bool article = tok(p)->word.language == Language::Italian;
             ++p;
             if (isApostrophe(p))
+                ++p;
+            else if (article && isWordAt(p, WordKind::The) && isNumber(p + 1))
                 ++p;
         } else if (const auto mark = hourMark(p)) {
             afterAt = true;

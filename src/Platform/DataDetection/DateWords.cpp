@@ -94,7 +94,7 @@ const WordTable& words()
         const char16_t* shortWeekdays[7][4] = {
             { u"mon", u"lun", nullptr, nullptr },
             { u"tue", u"tues", nullptr, nullptr },
-            { u"wed", u"mer", nullptr, nullptr },
+            { u"wed", u"weds", u"mer", nullptr },
             { u"thu", u"thur", u"thurs", u"gio" },
             { u"fri", u"ven", nullptr, nullptr },
             { u"sat", u"sab", nullptr, nullptr },
@@ -141,7 +141,7 @@ const WordTable& words()
         en({ u"midnight" }, WordKind::Midnight);
         it({ u"mezzanotte" }, WordKind::Midnight);
         en({ u"at" }, WordKind::At);
-        it({ u"ore", u"alle", u"all", u"alla" }, WordKind::At);
+        it({ u"ore", u"alle", u"all", u"alla", u"verso", u"entro" }, WordKind::At);
         en({ u"on" }, WordKind::On);
         it({ u"il" }, WordKind::On);
         en({ u"from" }, WordKind::From);
