@@ -7,7 +7,7 @@
 // it, how long a query on another connection waits meanwhile, and how long an edit of it takes;
 // each runs in a child process, so that a crash is a figure too.
 //
-//   bench_CalendarStore [--sizes 10k,50k,100k] [--out DIR] [--now ISO]
+//   bench_CalendarStore [--sizes 10k,50k,100k] [--out DIR] [--now ISO] [--bare-zones]
 //   bench_CalendarStore --folder DIR [--now ISO] [--may-change]
 //   bench_CalendarStore --write-only --out DIR [--sizes ...]
 //   bench_CalendarStore --once DIR [--now ISO] [--from yyyy-MM-dd] [--days 42]
@@ -34,7 +34,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <libical/ical.h>
 
 #include <atomic>
 #include <optional>
@@ -310,11 +313,42 @@ int g_warningCount = 0;
 
 void countWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type < QtWarningMsg)
+    if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     if (g_warnings.size() < 3)
         g_warnings << message;
     ++g_warningCount;
+}
+
+// The floor of a cold open: every item file listed, then read on all cores, then read and
+// parsed by libical on all cores, with nothing kept.
+std::pair<double, double> floorMs(const QString& root)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList files;
+    QDirIterator it(root, { QStringLiteral("*.ics") }, QDir::Files,
+        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext())
+        files << it.next();
+    const double listMs = ms(timer.nsecsElapsed());
+    timer.restart();
+    QtConcurrent::blockingMap(files, [](const QString& path) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            file.readAll();
+    });
+    const double readMs = listMs + ms(timer.nsecsElapsed());
+    timer.restart();
+    QtConcurrent::blockingMap(files, [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        if (icalcomponent* component = icalparser_parse_string(bytes.constData()))
+            icalcomponent_free(component);
+    });
+    return { readMs, listMs + ms(timer.nsecsElapsed()) };
 }
 
 // One size's figures, in this process, written as "key value" lines to resultPath.
@@ -439,6 +473,12 @@ int measure(
         spin(300);
     }
 
+    const auto [readFloor, parseFloor] = floorMs(root);
+    std::printf("  floor: every file listed and read on %d threads %.1f ms, and parsed by libical "
+                "%.1f ms\n",
+        QThread::idealThreadCount(), readFloor, parseFloor);
+    put("floorRead", readFloor);
+    put("floorParse", parseFloor);
     std::printf("  the store's warnings: %d\n", g_warningCount);
     for (const QString& warning : std::as_const(g_warnings))
         std::printf("    %s\n", qPrintable(warning));
@@ -560,10 +600,12 @@ void printTable(const QList<Run>& runs)
     };
     auto twoGoal = [](int events) { return events == 10000 ? 15.0 : 0.0; };
 
-    std::printf("\n| store size | occurrences: six weeks / two years | cold open + six-week query, "
-                "inside the process | warm six-week query | two-year query | peak memory: "
-                "open / after two years | one file changed: next query |\n"
-                "|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| store size | occurrences: six weeks / two years | cold open + six-week query, "
+        "inside the process | warm six-week query | two-year query | peak memory: "
+        "open / after two years | one file changed: next query | floor: read / read and parse "
+        "every file |\n"
+        "|---|---|---|---|---|---|---|---|\n");
     for (const Run& run : runs) {
         const QMap<QString, double>& f = run.figures;
         if (f.isEmpty())
@@ -577,7 +619,7 @@ void printTable(const QList<Run>& runs)
                       .arg(int(f.value(QStringLiteral("changeParsed"))))
                 + (good ? QStringLiteral(" ✓") : QStringLiteral(" ✗"));
         }
-        std::printf("| %s | %s / %s | %s%s | %s%s | %s%s | %.0f / %.0f MB%s | %s |\n",
+        std::printf("| %s | %s / %s | %s%s | %s%s | %s%s | %.0f / %.0f MB%s | %s | %s / %s |\n",
             qPrintable(run.label), qPrintable(thousands(f.value(QStringLiteral("six")))),
             qPrintable(thousands(f.value(QStringLiteral("twoCount")))),
             qPrintable(figureMs(f.value(QStringLiteral("cold")))),
@@ -588,14 +630,16 @@ void printTable(const QList<Run>& runs)
             qPrintable(mark(f.value(QStringLiteral("two")), twoGoal(run.events))),
             f.value(QStringLiteral("memOpen")), f.value(QStringLiteral("memTwo")),
             qPrintable(mark(f.value(QStringLiteral("memTwo")), memGoal(run.events))),
-            qPrintable(change));
+            qPrintable(change), qPrintable(figureMs(f.value(QStringLiteral("floorRead")))),
+            qPrintable(figureMs(f.value(QStringLiteral("floorParse")))));
     }
     std::printf("| goal | | under 100 ms at 10k, 1 s at 100k | under 1 ms | under 15 ms at 10k | "
                 "after two years: under 45 MB at 10k, 200 MB at 100k | that file, not the store "
-                "(1 file parsed, under the warm query + 1 ms) |\n");
+                "(1 file parsed, under the warm query + 1 ms) | |\n");
     for (const Run& run : runs) {
         if (run.figures.value(QStringLiteral("warnings")) > 0)
-            std::printf("\n%s: the store warned %d times (above); its counts may be short.\n",
+            std::printf("\nnote: at %s the store warned %d time(s) (above); its counts may be "
+                        "short.\n",
                 qPrintable(run.label), int(run.figures.value(QStringLiteral("warnings"))));
     }
 }
@@ -630,6 +674,8 @@ int main(int argc, char** argv)
         QStringLiteral("The time taken for now (default: 2026-03-16T09:00 for generated stores, "
                        "the clock's for a folder)."),
         QStringLiteral("iso"));
+    const QCommandLineOption bareZonesOption(QStringLiteral("bare-zones"),
+        QStringLiteral("Generated files name their zones without a VTIMEZONE."));
     const QCommandLineOption mayChangeOption(QStringLiteral("may-change"),
         QStringLiteral("With --folder: rewrite one of its files and put it back."));
     const QCommandLineOption writeOnlyOption(
@@ -659,9 +705,9 @@ int main(int argc, char** argv)
     measureOption.setFlags(QCommandLineOption::HiddenFromHelp);
     resultOption.setFlags(QCommandLineOption::HiddenFromHelp);
     changeOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({ sizesOption, folderOption, outOption, nowOption, mayChangeOption,
-        writeOnlyOption, onceOption, fromOption, daysOption, listOption, hostileOption,
-        hostileFileOption, measureOption, resultOption, changeOption });
+    parser.addOptions({ sizesOption, folderOption, outOption, nowOption, bareZonesOption,
+        mayChangeOption, writeOnlyOption, onceOption, fromOption, daysOption, listOption,
+        hostileOption, hostileFileOption, measureOption, resultOption, changeOption });
     parser.process(app);
 
     const QDateTime givenNow = parseNow(parser.value(nowOption));
@@ -706,6 +752,7 @@ int main(int argc, char** argv)
     SeriesStore::Shape shape;
     if (givenNow.isValid())
         shape.now = givenNow;
+    shape.timeZoneDefinitions = !parser.isSet(bareZonesOption);
     for (const QString& text : parser.value(sizesOption).split(u',', Qt::SkipEmptyParts)) {
         const int events = parseSize(text);
         if (events == 0) {
@@ -716,7 +763,8 @@ int main(int argc, char** argv)
         Run run;
         run.events = events;
         run.label = sizeLabel(events);
-        run.root = out + QStringLiteral("/store-") + run.label;
+        run.root = out + QStringLiteral("/store-") + run.label
+            + (shape.timeZoneDefinitions ? QString() : QStringLiteral("-bare"));
         QElapsedTimer timer;
         timer.start();
         const SeriesStore::Result store = SeriesStore::write(run.root, shape);

@@ -158,7 +158,7 @@ Written eventFile(int i, const Shape& shape, const QTimeZone& rome)
     QByteArray& out = w.bytes;
     out.reserve(2048);
     out.append("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo bench//EN\r\n");
-    if (z.vtimezone && !allDay)
+    if (z.vtimezone && !allDay && shape.timeZoneDefinitions)
         out.append(z.vtimezone);
     out.append("BEGIN:VEVENT\r\nUID:bench-");
     out.append(QByteArray::number(i));
@@ -236,8 +236,8 @@ QByteArray shapeStamp(const Shape& shape)
 {
     return QByteArray("version ") + QByteArray::number(kShapeVersion) + " events "
         + QByteArray::number(shape.events) + " calendars " + QByteArray::number(shape.calendars)
-        + " now " + shape.now.toString(Qt::ISODate).toLatin1() + " seed "
-        + QByteArray::number(shape.seed) + '\n';
+        + " now " + shape.now.toUTC().toString(Qt::ISODate).toLatin1() + " seed "
+        + QByteArray::number(shape.seed) + (shape.timeZoneDefinitions ? "" : " bare-zones") + '\n';
 }
 
 bool writeWhole(const QByteArray& path, const char* data, qsizetype size)

@@ -25,6 +25,7 @@ struct Shape
     int calendars = 5;
     QDateTime now = referenceNow();
     quint32 seed = 20260316;
+    bool timeZoneDefinitions = true; // false: TZID names only, as some programs write them
 };
 
 struct Result

@@ -5,6 +5,23 @@
 
 #include <QUrl>
 
+#include <optional>
+
+namespace {
+
+// A user-info value that is the text of an absolute link.
+std::optional<QUrl> linkOf(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QUrl link(value.toString(), QUrl::StrictMode);
+    if (!link.isValid() || link.isRelative())
+        return std::nullopt;
+    return link;
+}
+
+} // namespace
+
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
 {
@@ -36,12 +53,14 @@ void AppDelegate::userNotificationCenter(UNUserNotificationCenter*,
     const QVariantMap& userInfo = response.notification.request.content.userInfo;
     const QString& action = response.actionIdentifier;
     if (action == u"JOIN_MEETING" || action == UNNotificationDefaultActionIdentifier) {
-        const QVariant value = userInfo.value(QStringLiteral("meetingURL"));
-        if (value.typeId() == QMetaType::QString) {
-            const QUrl link(value.toString(), QUrl::StrictMode);
-            if (link.isValid() && !link.isRelative())
-                Workspace::shared().openURL(link);
-        }
+        const std::optional<QUrl> link = linkOf(userInfo.value(QStringLiteral("meetingURL")));
+        const std::optional<QUrl> web = linkOf(userInfo.value(QStringLiteral("webURL")));
+        // The meeting link is the application's where there is one: the web link stands in for
+        // it on a desktop without that application.
+        if (link && web)
+            Workspace::shared().openMeeting(link, *web);
+        else if (link)
+            Workspace::shared().openMeeting(std::nullopt, *link);
     }
     if (completionHandler)
         completionHandler();

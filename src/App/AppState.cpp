@@ -95,18 +95,15 @@ void AppState::setMonthDate(const QDateTime& date)
     Q_EMIT monthDateChanged();
 }
 
-void AppState::setNextEvent(std::optional<CalendarEvent> event)
+void AppState::setNextEvent(std::optional<CalendarEvent> event, const QString& countdownText)
 {
     m_nextEvent = std::move(event);
+    const bool textChanged = m_countdownText != countdownText;
+    m_countdownText = countdownText;
+    // The record notifies at every write, the text only when it changed.
     Q_EMIT nextEventChanged();
-}
-
-void AppState::setCountdownText(const QString& text)
-{
-    if (m_countdownText == text)
-        return;
-    m_countdownText = text;
-    Q_EMIT countdownTextChanged();
+    if (textChanged)
+        Q_EMIT countdownTextChanged();
 }
 
 void AppState::setIsShowingEventEditor(bool showing)
@@ -270,7 +267,8 @@ std::optional<CalendarEvent> AppState::chooseNextEvent(const QDateTime& now) con
 
 void AppState::updateNextEvent()
 {
-    setNextEvent(chooseNextEvent(Clock::now()));
+    // Choosing the next event is what the countdown's update does first. Done here on its own,
+    // the choice would be announced with the countdown of the one before.
     updateCountdown();
 
     if (meetingNotificationsEnabled()) {
@@ -283,26 +281,26 @@ void AppState::updateNextEvent()
 
 void AppState::updateCountdown()
 {
-    setNextEvent(chooseNextEvent(Clock::now()));
-    if (!m_nextEvent) {
-        setCountdownText(QString());
-        return;
-    }
-    const QDateTime start = m_nextEvent->startDate;
+    std::optional<CalendarEvent> next = chooseNextEvent(Clock::now());
+    const QString text = next ? countdownFor(*next) : QString();
+    setNextEvent(std::move(next), text);
+}
+
+QString AppState::countdownFor(const CalendarEvent& event) const
+{
+    const QDateTime start = event.startDate;
     switch (countdownFormat()) {
     case CountdownFormat::Relative:
-        setCountdownText(DateOperations::relativeCountdown(start, Clock::now()));
-        break;
+        return DateOperations::relativeCountdown(start, Clock::now());
     case CountdownFormat::Compact:
-        setCountdownText(DateOperations::compactCountdown(start, Clock::now()));
-        break;
+        return DateOperations::compactCountdown(start, Clock::now());
     case CountdownFormat::Absolute: {
         const Calendar calendar = Calendar::current();
-        setCountdownText(IcuDateFormat::format(
-            QStringLiteral("HH:mm"), start, calendar.locale(), calendar.timeZone()));
-        break;
+        return IcuDateFormat::format(
+            QStringLiteral("HH:mm"), start, calendar.locale(), calendar.timeZone());
     }
     }
+    return QString();
 }
 
 QCoro::Task<> AppState::watchStoreChanges()

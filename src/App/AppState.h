@@ -184,8 +184,11 @@ Q_SIGNALS:
     void editorRequested(EKEventConstPtr existingEvent);
 
 private:
-    void setNextEvent(std::optional<CalendarEvent> event);
-    void setCountdownText(const QString& text);
+    // Writes the next event and its countdown together and notifies after both: a reader woken
+    // by the one never finds the other stale.
+    void setNextEvent(std::optional<CalendarEvent> event, const QString& countdownText);
+    // The countdown text of the event at now, in the stored countdown format.
+    QString countdownFor(const CalendarEvent& event) const;
     void setHasCalendarAccess(bool hasAccess);
     void setIsWatchingStoreChanges(bool watching);
     // The next timed event of the loaded ones that has not ended at now.

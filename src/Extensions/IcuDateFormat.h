@@ -38,4 +38,16 @@ struct WeekRules
 // The week rules of the locale's region.
 WeekRules weekRules(const QLocale& locale = QLocale());
 
+// How the locale writes a date in numbers, read from its short date pattern: the order of day,
+// month and year ("M/d/yy" is month first, "dd/MM/yy" day first, "y/MM/dd" year first), and
+// whether its short time pattern has a day period ("h:mm a": 12-hour times).
+struct NumericDateStyle
+{
+    enum Order { DayMonthYear, MonthDayYear, YearMonthDay };
+    Order order = MonthDayYear;
+    bool twelveHour = true;
+};
+
+NumericDateStyle numericDateStyle(const QLocale& locale = QLocale());
+
 } // namespace IcuDateFormat

@@ -98,8 +98,11 @@ void NotificationService::addMeetingReminder(
         "notification.meetingSoon %@ %@ %lld", { meeting.service, title, minutesBefore });
     content.body = Localized::text("notification.eventIn %@ %lld", { title, minutesBefore });
     content.sound = UNNotificationSound::defaultSound();
+    // The web link goes along: Join opens it where the desktop has no application for the
+    // meeting's own link.
     content.userInfo = { { QStringLiteral("eventId"), event.id },
-        { QStringLiteral("meetingURL"), link.toString(QUrl::FullyEncoded) } };
+        { QStringLiteral("meetingURL"), link.toString(QUrl::FullyEncoded) },
+        { QStringLiteral("webURL"), meeting.url.toString(QUrl::FullyEncoded) } };
     content.categoryIdentifier = kCategoryIdentifier;
 
     // No seconds: the reminder comes at the start of its minute.

@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 
 #include "Extensions/IcuDateFormat.h"
-#include "Platform/Icons/SymbolIcons.h"
 #include "Platform/StatusNotifier/StatusNotifierTypes.h"
 
 #include "FakeNotificationServer.h"
@@ -115,8 +114,12 @@ private Q_SLOTS:
         QVERIFY2(expected.match(label).hasMatch(), qPrintable(label));
         const QVariantMap properties = watcher.itemProperties(item);
         QCOMPARE(properties.value(u"Id"_s).toString(), u"app.mirelo.Mirelo"_s);
-        QCOMPARE(properties.value(u"OverlayIconName"_s).toString(),
-            SymbolIcons::installedThemeName(u"video.fill"_s));
+        // The meeting's symbol is drawn into the icon; no overlay.
+        QCOMPARE(
+            properties.value(u"IconName"_s).toString(), u"app.mirelo.Mirelo-calendar-video-fill"_s);
+        QVERIFY(QFileInfo::exists(properties.value(u"IconThemePath"_s).toString()
+            + u"/hicolor/22x22/apps/app.mirelo.Mirelo-calendar-video-fill.png"_s));
+        QCOMPARE(properties.value(u"OverlayIconName"_s).toString(), QString());
 
         // The reminder for 5 minutes before the start is pending.
         QVERIFY2(

@@ -175,6 +175,30 @@ private Q_SLOTS:
             QCOMPARE(texts.at(i), expected);
         }
     }
+
+    void numericDateStyleOfTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("twelveHour");
+        using Style = IcuDateFormat::NumericDateStyle;
+        QTest::newRow("en_US") << u"en_US"_s << int(Style::MonthDayYear) << true;
+        QTest::newRow("en_GB") << u"en_GB"_s << int(Style::DayMonthYear) << false;
+        QTest::newRow("it_IT") << u"it_IT"_s << int(Style::DayMonthYear) << false;
+        QTest::newRow("de_DE") << u"de_DE"_s << int(Style::DayMonthYear) << false;
+        QTest::newRow("ja_JP") << u"ja_JP"_s << int(Style::YearMonthDay) << false;
+        QTest::newRow("C") << u"C"_s << int(Style::MonthDayYear) << true;
+    }
+    void numericDateStyleOfTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, order);
+        QFETCH(bool, twelveHour);
+        const IcuDateFormat::NumericDateStyle style
+            = IcuDateFormat::numericDateStyle(QLocale(locale));
+        QCOMPARE(int(style.order), order);
+        QCOMPARE(style.twelveHour, twelveHour);
+    }
 };
 
 MIRELO_TEST_MAIN(IcuDateFormatTest)

@@ -9,11 +9,15 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -143,11 +147,12 @@ private Q_SLOTS:
         const FakeNotificationServer::Notification& shown = server().shown.constFirst();
         QCOMPARE(shown.appName, u"Mirelo"_s);
         QCOMPARE(shown.replacesId, 0u);
-        QCOMPARE(shown.appIcon, QString::fromLatin1(MIRELO_APP_ID));
         QCOMPARE(shown.summary, u"Meet: Standup in 5 min"_s);
         QCOMPARE(shown.body, u"Standup starts in 5 minutes"_s);
+        // The click is labelled as the button: servers that list actions show the label.
         QCOMPARE(shown.actions,
-            (QStringList { u"default"_s, QString(), u"JOIN_MEETING"_s, u"Join Meeting"_s }));
+            (QStringList {
+                u"default"_s, u"Join Meeting"_s, u"JOIN_MEETING"_s, u"Join Meeting"_s }));
         QCOMPARE(
             shown.hints.value(u"desktop-entry"_s).toString(), QString::fromLatin1(MIRELO_APP_ID));
         QCOMPARE(shown.hints.value(u"urgency"_s).metaType(), QMetaType::fromType<uchar>());
@@ -167,6 +172,62 @@ private Q_SLOTS:
         });
         QVERIFY(TaskRunner::waitUntil([&] { return listed; }));
         QCOMPARE(pending, QStringList());
+    }
+
+    // Run from the build folder, the icon has no name a server could look up: its pixels go.
+    void sendsTheIconAsPixelsWhenNotInstalled()
+    {
+        QVERIFY(deliverMeeting() != 0);
+        const FakeNotificationServer::Notification& shown = server().shown.constFirst();
+        QCOMPARE(shown.appIcon, QString());
+        QVERIFY(shown.hints.contains(u"image-data"_s));
+        const auto argument = shown.hints.value(u"image-data"_s).value<QDBusArgument>();
+        QCOMPARE(argument.currentSignature(), u"(iiibiiay)"_s);
+        int width = 0, height = 0, rowStride = 0, bitsPerSample = 0, channels = 0;
+        bool hasAlpha = false;
+        QByteArray data;
+        argument.beginStructure();
+        argument >> width >> height >> rowStride >> hasAlpha >> bitsPerSample >> channels >> data;
+        argument.endStructure();
+        QCOMPARE(width, 64);
+        QCOMPARE(height, 64);
+        QCOMPARE(rowStride, 64 * 4);
+        QVERIFY(hasAlpha);
+        QCOMPARE(bitsPerSample, 8);
+        QCOMPARE(channels, 4);
+        QCOMPARE(data.size(), qsizetype(64 * 64 * 4));
+        // The picture itself, not an empty square: opaque in the middle, clear in a corner.
+        const auto alpha = [&](int x, int y) { return uchar(data.at((y * 64 + x) * 4 + 3)); };
+        QCOMPARE(alpha(32, 40), uchar(255));
+        QCOMPARE(alpha(0, 0), uchar(0));
+    }
+
+    // Installed into a theme folder with its index, the icon is found by name; without the
+    // index (an install under /usr/local) dunst does not find it, and the pixels go instead.
+    void sendsTheIconNameWhenInstalled_data()
+    {
+        QTest::addColumn<bool>("withIndex");
+        QTest::newRow("theme folder with its index") << true;
+        QTest::newRow("theme folder without an index") << false;
+    }
+
+    void sendsTheIconNameWhenInstalled()
+    {
+        QFETCH(bool, withIndex);
+        const QString theme = qEnvironmentVariable("XDG_DATA_HOME") + u"/icons/hicolor"_s;
+        QVERIFY(QDir().mkpath(theme + u"/scalable/apps"_s));
+        const auto removeTheme = qScopeGuard([&] { QDir(theme).removeRecursively(); });
+        QVERIFY(QFile::copy(u":/icons/mirelo.svg"_s,
+            theme + u"/scalable/apps/"_s + QString::fromLatin1(MIRELO_APP_ID) + u".svg"_s));
+        if (withIndex) {
+            QFile index(theme + u"/index.theme"_s);
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write("[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n");
+        }
+        QVERIFY(deliverMeeting() != 0);
+        const FakeNotificationServer::Notification& shown = server().shown.constFirst();
+        QCOMPARE(shown.appIcon, withIndex ? QString::fromLatin1(MIRELO_APP_ID) : QString());
+        QCOMPARE(shown.hints.contains(u"image-data"_s), !withIndex);
     }
 
     void presentationOptionsDecide()
@@ -211,6 +272,16 @@ private Q_SLOTS:
         QCOMPARE(server().shown.first().actions.size(), 4);
     }
 
+    // xfce4-notifyd shows a click with a label as a second Join button, and leaves out an
+    // action without one.
+    void clickWithoutLabelForServersThatMakeItAButton()
+    {
+        server().name = u"Xfce Notify Daemon"_s;
+        QVERIFY(deliverMeeting() != 0);
+        QCOMPARE(server().shown.first().actions,
+            (QStringList { u"default"_s, QString(), u"JOIN_MEETING"_s, u"Join Meeting"_s }));
+    }
+
     void noActionsForServersWithout()
     {
         server().capabilities = { u"body"_s };
@@ -224,12 +295,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closed");
         QTest::addColumn<QString>("expectedResponse");
         QTest::addColumn<QList<QUrl>>("expectedOpened");
+        QTest::addColumn<bool>("closedByUs");
         QTest::newRow("join") << u"JOIN_MEETING"_s << false << u"JOIN_MEETING"_s
-                              << QList<QUrl> { QUrl(kLink) };
+                              << QList<QUrl> { QUrl(kLink) } << true;
         QTest::newRow("click") << u"default"_s << false << UNNotificationDefaultActionIdentifier
-                               << QList<QUrl> { QUrl(kLink) };
+                               << QList<QUrl> { QUrl(kLink) } << true;
         QTest::newRow("dismiss") << QString() << true << UNNotificationDismissActionIdentifier
-                                 << QList<QUrl>();
+                                 << QList<QUrl>() << false;
     }
 
     void responses()
@@ -238,6 +310,7 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         QFETCH(QString, expectedResponse);
         QFETCH(QList<QUrl>, expectedOpened);
+        QFETCH(bool, closedByUs);
         RecordingWorkspace workspace;
         const uint id = deliverMeeting();
         QVERIFY(id != 0);
@@ -248,6 +321,15 @@ private Q_SLOTS:
         QVERIFY(TaskRunner::waitUntil([this] { return !m_delegate->responses.isEmpty(); }));
         QCOMPARE(m_delegate->responses, QStringList { expectedResponse });
         QCOMPARE(workspace.opened, expectedOpened);
+
+        // A notification whose action ran is closed (dunst keeps it up otherwise); the close
+        // that the server then announces is no second response. One the user closed is gone.
+        if (closedByUs)
+            QVERIFY(TaskRunner::waitUntil([this] { return !m_server->closeRequests.isEmpty(); }));
+        center().addNotificationRequest(immediate(u"marker"_s, u"Marker"_s));
+        QVERIFY(waitForShown(2));
+        QCOMPARE(server().closeRequests, closedByUs ? QList<uint> { id } : QList<uint>());
+        QCOMPARE(m_delegate->responses, QStringList { expectedResponse });
     }
 
     void answersAboutOthersAreIgnored()
@@ -278,6 +360,9 @@ private Q_SLOTS:
         QCOMPARE(m_delegate->responses,
             (QStringList { UNNotificationDefaultActionIdentifier, u"JOIN_MEETING"_s }));
         QCOMPARE(workspace.opened, (QList<QUrl> { QUrl(kLink), QUrl(kLink) }));
+        // Only what ran is closed: nothing for others' ids, unknown actions or the intruder.
+        QVERIFY(TaskRunner::waitUntil([this] { return m_server->closeRequests.size() >= 2; }));
+        QCOMPARE(server().closeRequests, (QList<uint> { id, second }));
         QDBusConnection::disconnectFromBus(u"intruder"_s);
     }
 

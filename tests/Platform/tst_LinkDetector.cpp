@@ -120,6 +120,16 @@ private Q_SLOTS:
         QTest::newRow("file scheme") << u"file:///etc/passwd"_s << QString();
         QTest::newRow("label only") << u"Note: meeting"_s << QString();
         QTest::newRow("empty opaque") << u"mailto: bob"_s << QString();
+        // A file name whose extension is a top-level domain is no host inside a path.
+        QTest::newRow("bare path") << u"/path/to/file.pl"_s << QString();
+        QTest::newRow("relative path") << u"see docs/setup.py and ./run.sh"_s << QString();
+        QTest::newRow("home path") << u"~/notes/plan.md"_s << QString();
+        QTest::newRow("windows path") << u"C:\\Users\\ann\\agenda.pl"_s << QString();
+        QTest::newRow("path, then a link")
+            << u"/tmp/a.pl or example.pl/x"_s << u"example.pl/x|http://example.pl/x"_s;
+        QTest::newRow("link with a file at the end")
+            << u"https://example.com/files/report.pl"_s
+            << u"https://example.com/files/report.pl|https://example.com/files/report.pl"_s;
     }
     void finds()
     {

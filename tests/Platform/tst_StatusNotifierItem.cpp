@@ -6,13 +6,19 @@
 #include "Platform/Icons/SymbolIcons.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 #include "Platform/StatusNotifier/StatusNotifierTypes.h"
+#include "Services/MeetingURLDetector.h"
 
 #include <QApplication>
 #include <QDBusArgument>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QtEndian>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +28,43 @@ class StatusNotifierItemTest : public QObject
 
 private:
     static QString appId() { return QString::fromLatin1(BuildInfo::appId); }
+
+    // An image in the item's own pixel format.
+    static StatusNotifierImage imageOf(const QImage& source)
+    {
+        const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+        StatusNotifierImage converted { image.width(), image.height(), {} };
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 pixel = qToBigEndian(quint32(image.pixel(x, y)));
+                converted.pixels.append(reinterpret_cast<const char*>(&pixel), 4);
+            }
+        }
+        return converted;
+    }
+
+    // The pixels in the meeting blue, in the icon's lower right corner where the badge goes
+    // (or outside it).
+    static int badgePixels(const StatusNotifierImage& image, bool outsideCorner = false)
+    {
+        const QColor blue = SymbolIcons::meetingColor();
+        const auto* pixels = reinterpret_cast<const quint32*>(image.pixels.constData());
+        const int corner = image.width - image.width * 3 / 5;
+        int count = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const bool inCorner = x >= corner && y >= corner;
+                if (inCorner == outsideCorner)
+                    continue;
+                const QRgb argb = qFromBigEndian(pixels[y * image.width + x]);
+                if (qAlpha(argb) > 200 && qAbs(qRed(argb) - blue.red()) < 40
+                    && qAbs(qGreen(argb) - blue.green()) < 40
+                    && qAbs(qBlue(argb) - blue.blue()) < 40)
+                    ++count;
+            }
+        }
+        return count;
+    }
 
     static bool waitForPresentation(
         StatusNotifierItem& item, StatusNotifierItem::Presentation presentation)
@@ -47,8 +90,13 @@ private Q_SLOTS:
         QCOMPARE(properties.value(u"Title"_s).toString(), u"Mirelo"_s);
         QCOMPARE(properties.value(u"Status"_s).toString(), u"Active"_s);
         QCOMPARE(properties.value(u"ItemIsMenu"_s).toBool(), false);
-        QCOMPARE(properties.value(u"IconName"_s).toString(), SymbolIcons::themeName(u"calendar"_s));
-        QVERIFY(properties.value(u"IconName"_s).toString().contains(u"calendar"_s));
+        // The icon by name from a folder of our own, for hosts that never read the pixels.
+        const QString iconName = properties.value(u"IconName"_s).toString();
+        QCOMPARE(iconName, appId() + u"-calendar"_s);
+        const QString folder = properties.value(u"IconThemePath"_s).toString();
+        QVERIFY(folder.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/'));
+        QVERIFY(QFile::exists(folder + u"/hicolor/22x22/apps/"_s + iconName + u".png"_s));
+        QVERIFY(QFile::exists(folder + u'/' + iconName + u".png"_s));
         QCOMPARE(properties.value(u"OverlayIconName"_s).toString(), QString());
 
         const auto pixmaps = qdbus_cast<StatusNotifierImageList>(properties.value(u"IconPixmap"_s));
@@ -86,7 +134,7 @@ private Q_SLOTS:
             QVERIFY2(xml.contains(u"<signal name=\"%1\""_s.arg(signal)), qPrintable(signal));
     }
 
-    void showsLabelGuideOverlayAndToolTip()
+    void showsLabelGuideAndToolTip()
     {
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.start());
@@ -99,7 +147,6 @@ private Q_SLOTS:
         const QString guide = u"0 Mar · Stand-up in 00 min"_s;
         item.setLabel(label, guide);
         item.setToolTipText(label);
-        item.setOverlaySymbol(u"video.fill"_s);
         QVERIFY(TaskRunner::waitUntil([&] { return !watcher.labelSignals().isEmpty(); }));
         QCOMPARE(watcher.labelSignals().constFirst(), (QStringList { label, guide }));
 
@@ -109,27 +156,138 @@ private Q_SLOTS:
         const auto toolTip = qdbus_cast<StatusNotifierToolTip>(properties.value(u"ToolTip"_s));
         QCOMPARE(toolTip.title, label);
         QCOMPARE(toolTip.iconName, item.iconName());
-        QCOMPARE(properties.value(u"OverlayIconName"_s).toString(),
-            SymbolIcons::installedThemeName(u"video.fill"_s));
-        QVERIFY(!qdbus_cast<StatusNotifierImageList>(properties.value(u"OverlayIconPixmap"_s))
-                     .isEmpty());
-        QVERIFY(TaskRunner::waitUntil([&] {
-            return watcher.itemSignals().contains(u"NewToolTip"_s)
-                && watcher.itemSignals().contains(u"NewOverlayIcon"_s);
-        }));
+        QVERIFY(
+            TaskRunner::waitUntil([&] { return watcher.itemSignals().contains(u"NewToolTip"_s); }));
 
-        // Equal writes announce nothing; removing the overlay does.
+        // Equal writes announce nothing.
         watcher.clearSignals();
         item.setLabel(label, guide);
         item.setToolTipText(label);
-        item.setOverlaySymbol(u"video.fill"_s);
-        item.setOverlaySymbol(QString());
-        QVERIFY(TaskRunner::waitUntil(
-            [&] { return watcher.itemSignals().contains(u"NewOverlayIcon"_s); }));
-        QCOMPARE(watcher.labelSignals().size(), 0);
-        QCOMPARE(watcher.itemSignals(), QStringList { u"NewOverlayIcon"_s });
+        item.setBadgeSymbol(QString());
+        item.setLabel(label + u'!', guide);
+        QVERIFY(TaskRunner::waitUntil([&] { return !watcher.labelSignals().isEmpty(); }));
+        QCOMPARE(watcher.labelSignals().size(), 1);
+        QCOMPARE(watcher.itemSignals(), QStringList());
+    }
+
+    // The meeting badge is part of the icon, in its pixels and in the file its name stands for:
+    // panels draw the overlay in place of the icon (LXQt, which keeps it after it is removed),
+    // too small to read, or not at all.
+    void drawsTheBadgeIntoTheIcon()
+    {
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        StatusNotifierItem item(appId());
+        item.start();
+        QVERIFY(waitForPresentation(item, StatusNotifierItem::Presentation::StatusNotifier));
+        const QVariantMap plain = watcher.itemProperties(item.serviceName());
+        const auto plainImages = qdbus_cast<StatusNotifierImageList>(plain.value(u"IconPixmap"_s));
+        QVERIFY(!plainImages.isEmpty());
+        for (const StatusNotifierImage& image : plainImages)
+            QCOMPARE(badgePixels(image), 0);
+
+        watcher.clearSignals();
+        item.setBadgeSymbol(u"video.fill"_s);
+        QVERIFY(
+            TaskRunner::waitUntil([&] { return watcher.itemSignals().contains(u"NewIcon"_s); }));
+        QCOMPARE(watcher.itemSignals(), QStringList { u"NewIcon"_s });
+        const QVariantMap badged = watcher.itemProperties(item.serviceName());
+        QCOMPARE(badged.value(u"OverlayIconName"_s).toString(), QString());
+        QVERIFY(
+            qdbus_cast<StatusNotifierImageList>(badged.value(u"OverlayIconPixmap"_s)).isEmpty());
+        const auto badgedImages
+            = qdbus_cast<StatusNotifierImageList>(badged.value(u"IconPixmap"_s));
+        QCOMPARE(badgedImages.size(), plainImages.size());
+        for (const StatusNotifierImage& image : badgedImages) {
+            QVERIFY2(badgePixels(image) >= image.width * image.height / 40,
+                qPrintable(u"%1 px: %2"_s.arg(image.width).arg(badgePixels(image))));
+            // Only the lower right corner changes; the calendar stays as it was.
+            QCOMPARE(badgePixels(image, /*outsideCorner=*/true), 0);
+        }
+
+        // The named file is the badged icon too.
+        const QString name = badged.value(u"IconName"_s).toString();
+        QCOMPARE(name, appId() + u"-calendar-video-fill"_s);
+        const QImage file(badged.value(u"IconThemePath"_s).toString() + u"/hicolor/22x22/apps/"_s
+            + name + u".png"_s);
+        QCOMPARE(file.size(), QSize(22, 22));
+        QVERIFY(badgePixels(imageOf(file)) >= 22 * 22 / 20);
+
+        // Removed, the badge leaves no trace.
+        watcher.clearSignals();
+        item.setBadgeSymbol(QString());
+        QVERIFY(
+            TaskRunner::waitUntil([&] { return watcher.itemSignals().contains(u"NewIcon"_s); }));
+        const QVariantMap cleared = watcher.itemProperties(item.serviceName());
+        QCOMPARE(cleared.value(u"IconName"_s).toString(), plain.value(u"IconName"_s).toString());
+        const auto clearedImages
+            = qdbus_cast<StatusNotifierImageList>(cleared.value(u"IconPixmap"_s));
+        QCOMPARE(clearedImages.size(), plainImages.size());
+        for (qsizetype i = 0; i < clearedImages.size(); ++i)
+            QCOMPARE(clearedImages.at(i).pixels, plainImages.at(i).pixels);
+    }
+
+    // GTK lists a folder's icons once: every badge a meeting can bring is there before a panel
+    // first looks.
+    void writesEveryMeetingBadgeBeforeRegistering_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addRow("video") << u"https://zoom.us/j/123456789"_s;
+        QTest::addRow("people") << u"https://teams.microsoft.com/l/meetup-join/19%3a1"_s;
+        QTest::addRow("phone") << u"https://join.skype.com/abcDEF"_s;
+        QTest::addRow("bubbles") << u"https://app.slack.com/huddle/T1/C1"_s;
+        QTest::addRow("headphones") << u"https://discord.gg/abc"_s;
+        QTest::addRow("play") << u"https://www.loom.com/share/abc"_s;
+    }
+
+    void writesEveryMeetingBadgeBeforeRegistering()
+    {
+        QFETCH(QString, link);
+        const auto meeting = MeetingURLDetector().findMeeting(link);
+        QVERIFY(meeting);
+        QVERIFY2(SymbolIcons::meetingSymbols().contains(meeting->systemImage),
+            qPrintable(meeting->systemImage));
+
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        StatusNotifierItem item(appId());
+        QTemporaryDir folder;
+        item.setIconFolder(folder.path());
+        item.start();
+        // Before the watcher has asked anything.
+        const QString name
+            = appId() + u"-calendar-"_s + QString(meeting->systemImage).replace(u'.', u'-');
+        QVERIFY2(QFile::exists(folder.filePath(u"hicolor/24x24/apps/"_s + name + u".png"_s)),
+            qPrintable(name));
+        QVERIFY(waitForPresentation(item, StatusNotifierItem::Presentation::StatusNotifier));
+        item.setBadgeSymbol(meeting->systemImage);
+        QCOMPARE(item.iconName(), name);
         QCOMPARE(
-            watcher.itemProperty(item.serviceName(), u"OverlayIconName"_s).toString(), QString());
+            watcher.itemProperty(item.serviceName(), u"IconThemePath"_s).toString(), folder.path());
+    }
+
+    // Without the folder the badge still comes as pixels; the name goes, so that hosts that
+    // read names first do not show the calendar without it.
+    void withoutTheFolderTheBadgeComesAsPixels()
+    {
+        QTemporaryDir home;
+        QFile blocker(home.filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        StatusNotifierItem item(appId());
+        item.setIconFolder(home.filePath(u"file/status-icons"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Cannot write the item's icons"_s));
+        item.start();
+        QVERIFY(waitForPresentation(item, StatusNotifierItem::Presentation::StatusNotifier));
+        QCOMPARE(item.iconName(), SymbolIcons::themeName(u"calendar"_s));
+        item.setBadgeSymbol(u"phone.fill"_s);
+        QCOMPARE(watcher.itemProperty(item.serviceName(), u"IconName"_s).toString(), QString());
+        const auto images = qdbus_cast<StatusNotifierImageList>(
+            watcher.itemProperty(item.serviceName(), u"IconPixmap"_s));
+        QVERIFY(!images.isEmpty());
+        QVERIFY(badgePixels(images.constLast()) > 0);
     }
 
     void reportsClicks_data()
@@ -197,7 +355,7 @@ private Q_SLOTS:
         StatusNotifierItem item(appId());
         QSignalSpy presentation(&item, &StatusNotifierItem::presentationChanged);
         item.setToolTipText(u"7 Mar · Review in 25 min"_s);
-        item.setOverlaySymbol(u"video.fill"_s);
+        item.setBadgeSymbol(u"video.fill"_s);
         item.start();
         QVERIFY(waitForPresentation(item, StatusNotifierItem::Presentation::TrayIcon));
         QCOMPARE(presentation.size(), 1);
@@ -205,6 +363,7 @@ private Q_SLOTS:
         QVERIFY(tray);
         QCOMPARE(tray->toolTip(), u"7 Mar · Review in 25 min"_s);
         QVERIFY(!tray->icon().isNull());
+        QVERIFY(badgePixels(imageOf(tray->icon().pixmap(22, 22).toImage())) > 0);
 
         item.setToolTipText(u"7 Mar · Review in 24 min"_s);
         QCOMPARE(tray->toolTip(), u"7 Mar · Review in 24 min"_s);

@@ -1,3 +1,4 @@
+#include "EnvironmentGuard.h"
 #include "Platform/TodoApplication/TodoApplication.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
@@ -18,31 +19,6 @@ void writeFile(const QString& path, const QByteArray& content)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
 }
-
-// Sets an environment variable for the guard's lifetime.
-class EnvironmentGuard
-{
-public:
-    EnvironmentGuard(const char* name, const QString& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_previous(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~EnvironmentGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 } // namespace
 

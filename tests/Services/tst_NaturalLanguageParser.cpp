@@ -107,6 +107,50 @@ private Q_SLOTS:
         QVERIFY(!parsed->isAllDay);
     }
 
+    // What people type into a title, read in the United States' locale of the tests.
+    void readsWhatPeopleType_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QString>("location"); // null: none
+
+        const QDateTime none;
+        QTest::newRow("a number after on is no time")
+            << u"Talk on 3 topics"_s << u"Talk on 3 topics"_s << none << none << QString();
+        QTest::newRow("nor a bare day")
+            << u"Deadline on 15"_s << u"Deadline on 15"_s << none << none << QString();
+        QTest::newRow("a numeric date, month first")
+            << u"Offsite on 12/03 at Villa"_s << u"Offsite"_s
+            << QDateTime(QDate(2026, 12, 3), QTime(12, 0))
+            << QDateTime(QDate(2026, 12, 3), QTime(13, 0)) << u"Villa"_s;
+        QTest::newRow("a numeric date with a time")
+            << u"Meet 12/03 at 3pm"_s << u"Meet"_s << QDateTime(QDate(2026, 12, 3), QTime(15, 0))
+            << QDateTime(QDate(2026, 12, 3), QTime(16, 0)) << QString();
+        QTest::newRow("seconds") << u"Meet at 10:00:30"_s << u"Meet"_s
+                                 << QDateTime(QDate(2026, 3, 4), QTime(10, 0, 30))
+                                 << QDateTime(QDate(2026, 3, 4), QTime(11, 0, 30)) << QString();
+        QTest::newRow("an Italian morning")
+            << u"Volo 1 giugno 2025 alle 6:45"_s << u"Volo"_s
+            << QDateTime(QDate(2025, 6, 1), QTime(6, 45))
+            << QDateTime(QDate(2025, 6, 1), QTime(7, 45)) << QString();
+        QTest::newRow("a day first date in a month first locale")
+            << u"Webinar 15/03/2025 alle 11"_s << u"Webinar"_s
+            << QDateTime(QDate(2025, 3, 15), QTime(11, 0))
+            << QDateTime(QDate(2025, 3, 15), QTime(12, 0)) << QString();
+        QTest::newRow("a time is no place") << u"tomorrow at 3pm"_s << u"tomorrow at 3pm"_s
+                                            << local(5, 15) << local(5, 16) << QString();
+        QTest::newRow("nor a separator inside a phrase")
+            << u"in a week"_s << u"in a week"_s << local(11, 10) << local(11, 11) << QString();
+        QTest::newRow("a second time phrase is no place")
+            << u"Standup at 9 at 10:30"_s << u"Standup  at 10:30"_s << local(4, 9) << local(4, 10)
+            << QString();
+        QTest::newRow("a place after the time") << u"Cena il 15 alle 20 a Roma"_s << u"Cena"_s
+                                                << local(15, 20) << local(15, 21) << u"Roma"_s;
+    }
+    void readsWhatPeopleType() { parse(); }
+
     void extractLocationLeavesRecordAlone()
     {
         ParsedEvent event;

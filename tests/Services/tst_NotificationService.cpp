@@ -196,7 +196,8 @@ private Q_SLOTS:
         QVERIFY(added.content.sound.has_value());
         QCOMPARE(added.content.categoryIdentifier, u"MEETING_REMINDER"_s);
         const QVariantMap expectedInfo { { u"eventId"_s, u"ABC-1"_s },
-            { u"meetingURL"_s, expectedURL } };
+            { u"meetingURL"_s, expectedURL },
+            { u"webURL"_s, u"https://example.zoom.us/j/123?pwd=a%20b"_s } };
         QCOMPARE(added.content.userInfo, expectedInfo);
         QVERIFY(added.trigger.has_value());
         QVERIFY(!added.trigger->repeats());

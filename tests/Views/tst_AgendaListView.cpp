@@ -428,9 +428,16 @@ private Q_SLOTS:
         RecordingWorkspace workspace;
         RecordingPasteboard pasteboard;
         const QUrl app(u"zoommtg://zoom.us/join?confno=5551234567"_s);
+        const QUrl web(u"https://zoom.us/j/5551234567"_s);
+        workspace.handledSchemes = { u"zoommtg"_s };
         EventRow::join(meeting(app));
         EventRow::join(meeting(std::nullopt));
-        QCOMPARE(workspace.opened, (QList<QUrl> { app, QUrl(u"https://zoom.us/j/5551234567"_s) }));
+        QCOMPARE(workspace.opened, (QList<QUrl> { app, web }));
+        // Without an application for its scheme, the web link.
+        workspace.opened.clear();
+        workspace.handledSchemes.clear();
+        EventRow::join(meeting(app));
+        QCOMPARE(workspace.opened, QList<QUrl> { web });
         // The web link is the one copied.
         EventRow::copyMeetingLink(meeting(app));
         QCOMPARE(pasteboard.contents, u"https://zoom.us/j/5551234567"_s);

@@ -1,4 +1,5 @@
 #include "AppStateHarness.h"
+#include "FakeStatusNotifierWatcher.h"
 #include "TaskRunner.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
@@ -6,6 +7,7 @@
 #include "App/AppState.h"
 #include "App/SettingsKeys.h"
 #include "Extensions/Localized.h"
+#include "Platform/CalendarStore/EKEventStore.h"
 #include "Platform/StatusNotifier/StatusNotifierItem.h"
 #include "Views/Main/MenuBarLabel.h"
 
@@ -154,14 +156,14 @@ private Q_SLOTS:
         QCOMPARE(item.label(), u"7 Mar · Quarterly design re… in 25 min"_s);
         QCOMPARE(item.labelGuide(), u"0 Mar · Quarterly design re… in 00 min"_s);
         QCOMPARE(item.toolTipText(), item.label());
-        QCOMPARE(item.overlaySymbol(), u"video.fill"_s);
+        QCOMPARE(item.badgeSymbol(), u"video.fill"_s);
 
         harness->defaults.setBool(SettingsKeys::showMeetingIconInMenuBar, false);
         harness->defaults.setInteger(SettingsKeys::menuBarMaxTitleLength, 50);
         harness->clock.advance(5 * 60);
         label.tick();
         QCOMPARE(item.label(), u"7 Mar · Quarterly design review with the whole team in 20 min"_s);
-        QCOMPARE(item.overlaySymbol(), QString());
+        QCOMPARE(item.badgeSymbol(), QString());
     }
 
     void changedShowNextEventShowsAtTheNextTick()
@@ -200,6 +202,46 @@ private Q_SLOTS:
         harness->clock.set(rome(2025, 3, 7, 10, 55));
         label.tick();
         QCOMPARE(label.row().text, u"7 Mar"_s);
+    }
+
+    // Another program renames the next event between two ticks: the row goes out once, with the
+    // new title and the countdown of that moment, never with the old countdown first.
+    void oneLabelPerChange()
+    {
+        auto harness = loadedHarness();
+        MenuBarLabel label(*harness->state);
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        StatusNotifierItem item(u"test.item"_s);
+        label.setItem(&item);
+        item.start();
+        QVERIFY(TaskRunner::waitUntil([&] {
+            return item.presentation() == StatusNotifierItem::Presentation::StatusNotifier;
+        }));
+        QCOMPARE(item.label(), u"7 Mar · Quarterly design re… in 25 min"_s);
+        // Whatever the item sent before has reached the watcher once it answers a later read.
+        watcher.itemProperty(item.serviceName(), u"XAyatanaLabel"_s);
+        watcher.clearSignals();
+        QSignalSpy rows(&label, &MenuBarLabel::rowChanged);
+        QSignalSpy labels(&item, &StatusNotifierItem::labelChanged);
+
+        harness->clock.advance(60);
+        EKEventStore other(harness->storeRoot());
+        QVERIFY(other.requestFullAccessToEvents());
+        const QList<EKEventPtr> events = other.eventsMatchingPredicate(
+            other.predicateForEvents(rome(2025, 3, 7), rome(2025, 3, 8), std::nullopt));
+        QCOMPARE(events.size(), 1);
+        events.first()->setTitle(u"Design review"_s);
+        other.saveEvent(events.first(), EKSpan::ThisEvent);
+        TaskRunner::run(harness->state->refreshAll());
+
+        const QString expected = u"7 Mar · Design review in 24 min"_s;
+        QCOMPARE(item.label(), expected);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(watcher.itemProperty(item.serviceName(), u"XAyatanaLabel"_s).toString(), expected);
+        QCOMPARE(watcher.labelSignals().size(), 1);
+        QCOMPARE(watcher.labelSignals().constFirst().constFirst(), expected);
     }
 };
 

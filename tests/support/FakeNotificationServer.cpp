@@ -60,7 +60,11 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
     return id;
 }
 
-void FakeNotificationServer::CloseNotification(uint) { }
+void FakeNotificationServer::CloseNotification(uint id)
+{
+    closeRequests << id;
+    sendNotificationClosed(id, 3);
+}
 
 QString FakeNotificationServer::GetServerInformation(
     QString& vendor, QString& version, QString& specVersion)
@@ -68,5 +72,5 @@ QString FakeNotificationServer::GetServerInformation(
     vendor = QStringLiteral("Mirelo tests");
     version = QStringLiteral("1");
     specVersion = QStringLiteral("1.2");
-    return QStringLiteral("fake");
+    return name;
 }

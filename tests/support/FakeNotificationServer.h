@@ -44,7 +44,12 @@ public:
 
     QStringList capabilities { QStringLiteral("actions"), QStringLiteral("body"),
         QStringLiteral("sound") };
+    // The name GetServerInformation gives.
+    QString name = QStringLiteral("fake");
     QList<Notification> shown;
+    // The ids that CloseNotification was asked for, in order; each is answered with the
+    // NotificationClosed signal that a real server sends (reason 3, closed by the call).
+    QList<uint> closeRequests;
     int capabilityRequests = 0;
 
 public Q_SLOTS:

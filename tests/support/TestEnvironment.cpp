@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 #include <QtGlobal>
@@ -38,6 +39,9 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
+    QFile::setPermissions(
+        home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
     qputenv("XDG_CONFIG_DIRS", (home + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_DIRS", QByteArrayLiteral("/usr/share"));
     if (qEnvironmentVariableIsEmpty("TZ"))

@@ -18,9 +18,11 @@ struct DateMatch
 };
 
 // Finds English and Italian date and time phrases ("tomorrow at 3pm", "next Friday",
-// "March 5", "3-4pm", "in 2 hours", "domani alle 15", "dalle 10 alle 11") and resolves them
-// against a reference instant. A tokenizer and a small grammar; time linear in the text's
-// length. Thread-safe; share one.
+// "Friday of next week", "March 5", "on the 15th", "12/03", "2026-03-05T14:30Z", "3-4pm",
+// "in 2 hours", "5 days ago", "domani alle 15", "il 15", "dalle 10 alle 11", "tra mezz'ora")
+// and resolves them against a reference instant. Numeric dates are read in the order of the
+// calendar's locale. A tokenizer and a small grammar; time linear in the text's length.
+// Thread-safe; share one.
 class DateDetector
 {
 public:

@@ -33,9 +33,12 @@ bool TokenStream::readOne()
         while (m_pos < n && isWordLetter(m_text[m_pos]))
             ++m_pos;
         // Only short words can be keywords; longer ones are not even lowered.
-        if (m_pos - token.start <= 12) {
-            const QString lowered
-                = m_text.mid(token.start, m_pos - token.start).toString().toLower();
+        if (m_pos - token.start <= kLongestWord) {
+            // Lowered into a buffer of the thread's own, which keeps its storage.
+            thread_local QString lowered;
+            lowered.resize(m_pos - token.start);
+            for (qsizetype i = token.start; i < m_pos; ++i)
+                lowered[i - token.start] = m_text[i].toLower();
             token.word = words().value(lowered);
         }
     } else {

@@ -510,11 +510,13 @@ template <typename Sink> void LinkDetector::scan(QStringView text, Sink&& sink) 
             i = next;
             continue;
         }
-        // A host written without a scheme. Part of an e-mail address is never a link.
+        // A host written without a scheme. Part of an e-mail address is never a link, nor is
+        // a file name at the end of a path ("/path/to/file.pl", "C:\\notes\\plan.md").
         const Host host = scanHost(s, i, n);
         next = std::max(next, host.end);
-        const bool inAddress = touchesAddress(s, i, host.end, n, lastEnd);
-        if (!inAddress && !host.allNumeric && isRegisteredDomain(s, host)) {
+        const bool inPath = i > 0 && (s[i - 1] == u'/' || s[i - 1] == u'\\');
+        if (!inPath && !host.allNumeric && isRegisteredDomain(s, host)
+            && !touchesAddress(s, i, host.end, n, lastEnd)) {
             const qsizetype end = scanAfterHost(s, i, host.end, n);
             emit(i, end, true);
             i = end;

@@ -381,6 +381,13 @@ QIcon drawnIcon(const QString& symbol, const QColor& color)
     return QIcon(new DrawnSymbolEngine(symbol, color.isValid() ? color : QColor(0x4d, 0x4d, 0x4d)));
 }
 
+QStringList meetingSymbols()
+{
+    return { QStringLiteral("video.fill"), QStringLiteral("person.3.fill"),
+        QStringLiteral("phone.fill"), QStringLiteral("bubble.left.and.bubble.right.fill"),
+        QStringLiteral("headphones.circle.fill"), QStringLiteral("play.rectangle.fill") };
+}
+
 QColor meetingColor()
 {
     return QColor(0x1c, 0x71, 0xd8);

@@ -29,6 +29,9 @@ QIcon colorIcon(const QString& symbol, const QColor& color = QColor());
 // The drawn stand-in, in color (a neutral grey when invalid); an unknown symbol draws a dot.
 QIcon drawnIcon(const QString& symbol, const QColor& color = QColor());
 
+// The symbols of the meeting services, the ones a next event can bring to the top bar.
+QStringList meetingSymbols();
+
 // The colour the meeting symbols are drawn in.
 QColor meetingColor();
 

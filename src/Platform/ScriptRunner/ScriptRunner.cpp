@@ -1,8 +1,7 @@
 #include "Platform/ScriptRunner/ScriptRunner.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "Platform/MimeApplications/MimeApplications.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,105 +28,6 @@ const QList<DayOption>& dayOptions()
             QStringLiteral("--date") },
     };
     return options;
-}
-
-// Reads one key of one group of a desktop entry or mimeapps.list file; general escapes (\s,
-// \n, \t, \r, \\) are applied.
-std::optional<QString> keyFileValue(const QString& path, const QString& group, const QString& key)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    const QString wantedGroup = QLatin1Char('[') + group + QLatin1Char(']');
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == wantedGroup;
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || line.left(equals).trimmed() != key)
-            continue;
-        const QString raw = line.mid(equals + 1).trimmed();
-        QString value;
-        value.reserve(raw.size());
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            const QChar c = raw.at(i);
-            if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
-                value += c;
-                continue;
-            }
-            const QChar next = raw.at(++i);
-            if (next == QLatin1Char('s'))
-                value += QLatin1Char(' ');
-            else if (next == QLatin1Char('n'))
-                value += QLatin1Char('\n');
-            else if (next == QLatin1Char('t'))
-                value += QLatin1Char('\t');
-            else if (next == QLatin1Char('r'))
-                value += QLatin1Char('\r');
-            else if (next == QLatin1Char('\\'))
-                value += QLatin1Char('\\');
-            else
-                value += QLatin1Char('\\') + next; // left for the Exec quoting rules
-        }
-        return value;
-    }
-    return std::nullopt;
-}
-
-QStringList pathList(const char* variable, const QString& fallback)
-{
-    QString value = qEnvironmentVariable(variable);
-    if (value.isEmpty())
-        value = fallback;
-    QStringList paths;
-    for (const QString& path : value.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        paths << path;
-    return paths;
-}
-
-// The mimeapps.list files in the order the desktop reads them, desktop-specific ones first in
-// each folder.
-QStringList mimeAppsLists()
-{
-    const QString home = QDir::homePath();
-    QStringList folders = pathList("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-    folders += pathList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    for (const QString& data : pathList("XDG_DATA_HOME", home + QStringLiteral("/.local/share")))
-        folders << data + QStringLiteral("/applications");
-    for (const QString& data :
-        pathList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        folders << data + QStringLiteral("/applications");
-
-    QStringList desktops;
-    for (const QString& desktop :
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        desktops << desktop.toLower();
-
-    QStringList files;
-    for (const QString& folder : folders) {
-        for (const QString& desktop : desktops)
-            files << folder + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
-        files << folder + QStringLiteral("/mimeapps.list");
-    }
-    return files;
-}
-
-bool isUsableEntry(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    const QString hidden
-        = keyFileValue(path, QStringLiteral("Desktop Entry"), QStringLiteral("Hidden"))
-              .value_or(QString());
-    return hidden != u"true"
-        && keyFileValue(path, QStringLiteral("Desktop Entry"), QStringLiteral("Exec")).has_value();
 }
 
 } // namespace
@@ -199,41 +99,11 @@ std::optional<DesktopScriptRunner::Request> DesktopScriptRunner::parse(const QSt
 
 std::optional<QString> DesktopScriptRunner::defaultCalendarEntry()
 {
-    for (const QString& list : mimeAppsLists()) {
-        const auto value
-            = keyFileValue(list, QStringLiteral("Default Applications"), calendarMimeType);
-        if (!value)
-            continue;
-        for (const QString& entry : value->split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (isUsableEntry(locateEntry(entry.trimmed())))
-                return entry.trimmed();
-        }
-    }
-
-    // No default chosen: the first installed application that says it opens calendars.
-    QStringList candidates;
-    for (const QString& folder :
-        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        QDirIterator it(
-            folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString types
-                = keyFileValue(path, QStringLiteral("Desktop Entry"), QStringLiteral("MimeType"))
-                      .value_or(QString());
-            if (!types.split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(calendarMimeType)
-                || !isUsableEntry(path))
-                continue;
-            const QString id
-                = QDir(folder).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
-            if (!candidates.contains(id))
-                candidates << id;
-        }
-    }
-    candidates.sort();
-    if (candidates.isEmpty())
+    const std::optional<MimeApplications::Entry> entry
+        = MimeApplications::handler(calendarMimeType);
+    if (!entry)
         return std::nullopt;
-    return candidates.first();
+    return entry->id;
 }
 
 QString DesktopScriptRunner::locateEntry(const QString& entryId)
@@ -321,14 +191,12 @@ void DesktopScriptRunner::run(const QString& script)
     const auto request = parse(script);
     if (!request)
         return;
-    const auto entry = defaultCalendarEntry();
+    const std::optional<MimeApplications::Entry> entry
+        = MimeApplications::handler(calendarMimeType);
     if (!entry)
         return;
-    const QString path = locateEntry(*entry);
-    const auto exec = keyFileValue(path, QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
-    if (!exec)
-        return;
-    const QStringList words = command(*entry, *exec, request->day);
+    const QString exec = MimeApplications::desktopEntry(entry->path).value(QStringLiteral("Exec"));
+    const QStringList words = command(entry->id, exec, request->day);
     if (words.isEmpty())
         return;
     // Started directly, never through a shell; whether it starts is not reported.

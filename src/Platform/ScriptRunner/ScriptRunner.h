@@ -42,8 +42,7 @@ public:
     };
     static std::optional<Request> parse(const QString& script);
 
-    // The desktop entry id of the default handler of text/calendar, from the mimeapps.list
-    // files of the XDG folders, else the first installed entry that declares the type.
+    // The desktop entry id of the handler of text/calendar (MimeApplications).
     static std::optional<QString> defaultCalendarEntry();
     // The path of an installed desktop entry, or an empty text.
     static QString locateEntry(const QString& entryId);

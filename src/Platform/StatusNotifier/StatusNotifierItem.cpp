@@ -84,6 +84,12 @@ void StatusNotifierItem::start()
         return;
     }
 
+    // Every icon the item can show goes into the folder before a panel first reads it.
+    m_iconFolder.write(iconFileName(QString()), composedIcon(m_iconSymbol, QString()));
+    for (const QString& badge : SymbolIcons::meetingSymbols())
+        m_iconFolder.write(iconFileName(badge), composedIcon(m_iconSymbol, badge));
+    updateIcon();
+
     m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                         .arg(QCoreApplication::applicationPid())
                         .arg(++s_itemCount);
@@ -255,28 +261,48 @@ void StatusNotifierItem::setIconSymbol(const QString& symbol)
     if (symbol == m_iconSymbol)
         return;
     m_iconSymbol = symbol;
-    m_iconName = SymbolIcons::themeName(symbol);
-    m_iconPixmap = StatusNotifierTypes::imagesOf(SymbolIcons::icon(symbol));
-    updateTrayIcon();
-    Q_EMIT iconChanged();
+    updateIcon();
 }
 
-void StatusNotifierItem::setOverlaySymbol(const QString& symbol)
+void StatusNotifierItem::setBadgeSymbol(const QString& symbol)
 {
-    if (symbol == m_overlaySymbol)
+    if (symbol == m_badgeSymbol)
         return;
-    m_overlaySymbol = symbol;
-    if (symbol.isEmpty()) {
-        m_overlayIconName.clear();
-        m_overlayIconPixmap.clear();
-    } else {
-        // Only a name our own theme knows: a panel that cannot find it falls back to the images.
-        m_overlayIconName = SymbolIcons::installedThemeName(symbol);
-        m_overlayIconPixmap = StatusNotifierTypes::imagesOf(
-            SymbolIcons::drawnIcon(symbol, SymbolIcons::meetingColor()));
+    m_badgeSymbol = symbol;
+    updateIcon();
+}
+
+void StatusNotifierItem::setIconFolder(const QString& path)
+{
+    m_iconFolder = StatusIconFolder(path);
+}
+
+QString StatusNotifierItem::iconFileName(const QString& badgeSymbol) const
+{
+    QString symbols = m_iconSymbol;
+    if (!badgeSymbol.isEmpty())
+        symbols += u'-' + badgeSymbol;
+    // Symbol names have dots, and some hosts take what follows a name's last dot for a file
+    // type.
+    for (QChar& c : symbols) {
+        if (!c.isLetterOrNumber() && c != u'-')
+            c = u'-';
     }
+    return m_id + u'-' + symbols;
+}
+
+void StatusNotifierItem::updateIcon()
+{
+    m_icon = composedIcon(m_iconSymbol, m_badgeSymbol);
+    m_iconPixmap = StatusNotifierTypes::imagesOf(m_icon);
+    if (m_started && m_iconFolder.write(iconFileName(m_badgeSymbol), m_icon))
+        m_iconName = iconFileName(m_badgeSymbol);
+    else
+        // Without our folder only the plain icon has a name the panel's theme may know; a
+        // badged one must come from the pixels.
+        m_iconName = m_badgeSymbol.isEmpty() ? SymbolIcons::themeName(m_iconSymbol) : QString();
     updateTrayIcon();
-    Q_EMIT overlayIconChanged();
+    Q_EMIT iconChanged();
 }
 
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide)
@@ -310,28 +336,43 @@ void StatusNotifierItem::updateTrayIcon()
 {
     if (!m_trayIcon)
         return;
-    m_trayIcon->setIcon(composedIcon());
+    m_trayIcon->setIcon(m_icon);
     m_trayIcon->setToolTip(trayToolTip(m_toolTipText));
 }
 
-QIcon StatusNotifierItem::composedIcon() const
+QIcon StatusNotifierItem::composedIcon(const QString& symbol, const QString& badgeSymbol)
 {
-    const QIcon base = SymbolIcons::colorIcon(m_iconSymbol);
-    if (m_overlaySymbol.isEmpty())
+    // In colour: the same icon reads on light and dark panels, and the pixels are shown as
+    // they are, never tinted in the panel's text colour.
+    const QIcon base = SymbolIcons::colorIcon(symbol);
+    if (badgeSymbol.isEmpty())
         return base;
-    // The tray has no overlay of its own: draw the meeting symbol into the lower right corner.
-    // In the meeting blue: the tray shows our pixels as they are.
-    const QIcon overlay = SymbolIcons::drawnIcon(m_overlaySymbol, SymbolIcons::meetingColor());
+    // The badge in the lower right corner, in the meeting blue on a light plate that keeps it
+    // apart from the calendar's own lines.
+    const QIcon badge = SymbolIcons::drawnIcon(badgeSymbol, SymbolIcons::meetingColor());
     QIcon composed;
-    for (const int size : { 16, 22, 32, 48 }) {
+    for (const int size : StatusIconFolder::sizes()) {
         QPixmap pixmap = base.pixmap(size, size);
-        if (pixmap.isNull()) {
-            pixmap = QPixmap(size, size);
-            pixmap.fill(Qt::transparent);
+        if (pixmap.isNull() || pixmap.width() != size) {
+            QPixmap canvas(size, size);
+            canvas.fill(Qt::transparent);
+            QPainter painter(&canvas);
+            if (!pixmap.isNull())
+                painter.drawPixmap(
+                    (size - pixmap.width()) / 2, (size - pixmap.height()) / 2, pixmap);
+            painter.end();
+            pixmap = canvas;
         }
         QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
         const int side = size * 3 / 5;
-        painter.drawPixmap(size - side, size - side, overlay.pixmap(side, side));
+        const QRectF plate(size - side, size - side, side, side);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 235));
+        painter.drawRoundedRect(plate, side / 4.0, side / 4.0);
+        const int inset = qMax(1, side / 10);
+        painter.drawPixmap(plate.toRect().adjusted(inset, inset, -inset, -inset),
+            badge.pixmap(side - 2 * inset, side - 2 * inset));
         painter.end();
         composed.addPixmap(pixmap);
     }

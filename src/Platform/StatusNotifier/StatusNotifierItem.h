@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/StatusNotifier/DBusMenu.h"
+#include "Platform/StatusNotifier/StatusIconFolder.h"
 #include "Platform/StatusNotifier/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
@@ -49,18 +50,24 @@ public:
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString status() const { return QStringLiteral("Active"); }
 
-    // The symbol names of the application ("calendar", "video.fill"); an empty overlay symbol
-    // removes the overlay.
+    // The symbol names of the application ("calendar", "video.fill"). The badge symbol is drawn
+    // into the icon's lower right corner; empty: no badge.
     QString iconSymbol() const { return m_iconSymbol; }
     void setIconSymbol(const QString& symbol);
-    QString overlaySymbol() const { return m_overlaySymbol; }
-    void setOverlaySymbol(const QString& symbol);
+    QString badgeSymbol() const { return m_badgeSymbol; }
+    void setBadgeSymbol(const QString& symbol);
 
-    // The theme names and images that the panel reads.
+    // The icon as panels read it: a name in the folder of iconThemePath() (empty when that
+    // folder cannot be written) and the same images as pixels. The badge is part of the icon:
+    // the overlay of the protocol stays empty, since panels draw it in place of the icon, too
+    // small, or not at all.
     QString iconName() const { return m_iconName; }
+    QString iconThemePath() const { return m_iconFolder.path(); }
     StatusNotifierImageList iconPixmap() const { return m_iconPixmap; }
-    QString overlayIconName() const { return m_overlayIconName; }
-    StatusNotifierImageList overlayIconPixmap() const { return m_overlayIconPixmap; }
+    QIcon icon() const { return m_icon; }
+
+    // Where the icon files go; before start(), for tests.
+    void setIconFolder(const QString& path);
 
     // The label beside the icon; the guide is a text at least as wide as any label expected
     // soon, so that the panel does not jump as the label changes.
@@ -93,7 +100,6 @@ Q_SIGNALS:
 
     // Announced on the bus by the adaptor.
     void iconChanged();
-    void overlayIconChanged();
     void toolTipChanged();
     void labelChanged(const QString& label, const QString& guide);
 
@@ -108,7 +114,9 @@ private:
     void setPresentation(Presentation presentation);
     void updateTrayIcon();
     void updateTrayMenu();
-    QIcon composedIcon() const;
+    void updateIcon();
+    QString iconFileName(const QString& badgeSymbol) const;
+    static QIcon composedIcon(const QString& symbol, const QString& badgeSymbol);
 
     QString m_id;
     QString m_title;
@@ -123,11 +131,11 @@ private:
     DBusMenu* m_menu;
 
     QString m_iconSymbol;
+    QString m_badgeSymbol;
+    StatusIconFolder m_iconFolder;
+    QIcon m_icon;
     QString m_iconName;
     StatusNotifierImageList m_iconPixmap;
-    QString m_overlaySymbol;
-    QString m_overlayIconName;
-    StatusNotifierImageList m_overlayIconPixmap;
     QString m_label;
     QString m_labelGuide;
     QString m_toolTipText;

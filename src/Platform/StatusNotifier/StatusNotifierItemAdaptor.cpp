@@ -8,8 +8,6 @@ StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
 {
     // Only the adaptor's own signals are exported; relay the item's changes to them.
     connect(item, &StatusNotifierItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
-    connect(item, &StatusNotifierItem::overlayIconChanged, this,
-        &StatusNotifierItemAdaptor::NewOverlayIcon);
     connect(
         item, &StatusNotifierItem::toolTipChanged, this, &StatusNotifierItemAdaptor::NewToolTip);
     connect(item, &StatusNotifierItem::labelChanged, this,
@@ -51,14 +49,9 @@ StatusNotifierImageList StatusNotifierItemAdaptor::iconPixmap() const
     return m_item->iconPixmap();
 }
 
-QString StatusNotifierItemAdaptor::overlayIconName() const
+QString StatusNotifierItemAdaptor::iconThemePath() const
 {
-    return m_item->overlayIconName();
-}
-
-StatusNotifierImageList StatusNotifierItemAdaptor::overlayIconPixmap() const
-{
-    return m_item->overlayIconPixmap();
+    return m_item->iconThemePath();
 }
 
 StatusNotifierToolTip StatusNotifierItemAdaptor::toolTip() const

@@ -40,13 +40,15 @@ public:
     QString title() const;
     QString status() const;
     int windowId() const { return 0; }
-    QString iconThemePath() const { return {}; }
+    QString iconThemePath() const;
     QDBusObjectPath menu() const;
     bool itemIsMenu() const { return false; }
     QString iconName() const;
     StatusNotifierImageList iconPixmap() const;
-    QString overlayIconName() const;
-    StatusNotifierImageList overlayIconPixmap() const;
+    // The badge is drawn into the icon itself: hosts show an overlay in place of the icon
+    // (LXQt), too small to read (XFCE's tray), or not at all (the Ayatana hosts).
+    QString overlayIconName() const { return {}; }
+    StatusNotifierImageList overlayIconPixmap() const { return {}; }
     QString attentionIconName() const { return {}; }
     StatusNotifierImageList attentionIconPixmap() const { return {}; }
     QString attentionMovieName() const { return {}; }

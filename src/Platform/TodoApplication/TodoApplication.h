@@ -18,11 +18,8 @@ public:
     static void setShared(TodoApplication* application);
 };
 
-// The default handler of text/calendar that the XDG mime-application lists name: the
-// mimeapps.list files (desktop-specific ones first) in XDG_CONFIG_HOME, XDG_CONFIG_DIRS and the
-// applications folders of XDG_DATA_HOME and XDG_DATA_DIRS, then the desktop entries that list
-// the type in their MimeType. The entry's own command is started with no arguments of ours:
-// nothing from calendar data reaches it.
+// The desktop's handler of text/calendar (MimeApplications). The entry's own command is started
+// with no arguments of ours: nothing from calendar data reaches it.
 class DesktopTodoApplication : public TodoApplication
 {
 public:
@@ -32,8 +29,6 @@ public:
 
     // The path of the chosen desktop entry, or an empty text when there is none that can run.
     static QString handlerEntryPath();
-    // The program and arguments of an entry's Exec line, its field codes removed; empty when
-    // the entry cannot run (hidden, not an application, no Exec, a TryExec or program that
-    // cannot be found).
+    // MimeApplications::command.
     static QStringList command(const QString& entryPath);
 };

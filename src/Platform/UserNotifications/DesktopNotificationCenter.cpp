@@ -8,9 +8,14 @@
 #include "Platform/UserNotifications/UNUserNotificationCenterDelegate.h"
 
 #include <QCoro/QCoroDBusPendingCall>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -26,6 +31,10 @@ const QString kDefaultAction = QStringLiteral("default");
 // reminder from coming later than that after either.
 constexpr qint64 kLongestWaitMs = 10'000;
 
+// Servers, by the name they give, that show a click with a label as a button of its own
+// (xfce4-notifyd leaves out only actions without a label).
+const QStringList kClickAsButtonServers { QStringLiteral("Xfce Notify Daemon") };
+
 // The server closed the notification because the user dismissed it.
 constexpr uint kClosedByUser = 2;
 
@@ -39,6 +48,44 @@ bool isNoServer(const QDBusMessage& reply)
     const QString name = reply.errorName();
     return name == u"org.freedesktop.DBus.Error.ServiceUnknown"
         || name == u"org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
+// The side of the icon sent as pixels.
+constexpr int kImageSide = 64;
+
+// Whether servers can find the application's icon by its name: it is installed in a hicolor
+// theme folder that has the theme's index. dunst reads only such folders; an install under
+// /usr/local usually has none.
+bool iconIsInstalled(const QString& appId)
+{
+    const QStringList themes = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+        QStringLiteral("icons/hicolor"), QStandardPaths::LocateDirectory);
+    for (const QString& theme : themes) {
+        if (QFile::exists(theme + QStringLiteral("/index.theme"))
+            && QFile::exists(
+                theme + QStringLiteral("/scalable/apps/") + appId + QStringLiteral(".svg")))
+            return true;
+    }
+    return false;
+}
+
+// The application's icon as the "image-data" hint, "(iiibiiay)": for a program whose icon no
+// server can find by name (run from its build folder, or installed where dunst does not look).
+QVariant iconImageData()
+{
+    static const QImage image = [] {
+        QImageReader reader(QStringLiteral(":/icons/mirelo.svg"));
+        reader.setScaledSize(QSize(kImageSide, kImageSide));
+        return reader.read().convertToFormat(QImage::Format_RGBA8888);
+    }();
+    if (image.isNull())
+        return {};
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << image.width() << image.height() << int(image.bytesPerLine()) << true << 8 << 4
+             << QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    argument.endStructure();
+    return QVariant::fromValue(argument);
 }
 
 QDateTime startOfMinute(const QDateTime& instant)
@@ -258,20 +305,41 @@ QCoro::Task<> DesktopNotificationCenter::show(
 
         QStringList actions;
         if (capabilities.contains(u"actions")) {
-            actions << kDefaultAction << QString();
+            QStringList buttons;
             for (const UNNotificationCategory& category : std::as_const(m_categories)) {
                 if (category.identifier != content.categoryIdentifier)
                     continue;
                 for (const UNNotificationAction& action : category.actions) {
                     if (action.identifier != kDefaultAction)
-                        actions << action.identifier << action.title;
+                        buttons << action.identifier << action.title;
                 }
             }
+            // The click has no button, but servers that list the actions (dunst's menu) show
+            // its label too: the first button's, which is what a click does. A server that
+            // makes a button of a labelled click would show that button twice.
+            QString clickLabel = buttons.isEmpty() ? content.title : buttons.at(1);
+            QDBusPendingCall informationCall
+                = m_bus.asyncCall(serverCall(QStringLiteral("GetServerInformation")));
+            const QDBusMessage information = co_await informationCall;
+            if (!self)
+                co_return;
+            if (information.type() == QDBusMessage::ReplyMessage
+                && kClickAsButtonServers.contains(information.arguments().value(0).toString()))
+                clickLabel.clear();
+            actions << kDefaultAction << clickLabel << buttons;
         }
 
         const QString appId = QString::fromLatin1(BuildInfo::appId);
         QVariantMap hints { { QStringLiteral("desktop-entry"), appId },
             { QStringLiteral("urgency"), QVariant::fromValue(uchar(1)) } };
+        // Servers find an installed icon by its name; a program run from its build folder, or
+        // installed where not every server looks, sends its pixels.
+        QString appIcon;
+        if (iconIsInstalled(appId)) {
+            appIcon = appId;
+        } else if (const QVariant image = iconImageData(); image.isValid()) {
+            hints.insert(QStringLiteral("image-data"), image);
+        }
         if (options.testFlag(UNNotificationPresentationOption::Sound) && content.sound)
             hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
 
@@ -286,7 +354,7 @@ QCoro::Task<> DesktopNotificationCenter::show(
         }
 
         QDBusMessage notify = serverCall(QStringLiteral("Notify"));
-        notify << QString::fromLatin1(BuildInfo::appName) << replacesId << appId << content.title
+        notify << QString::fromLatin1(BuildInfo::appName) << replacesId << appIcon << content.title
                << body << actions << hints << int(-1);
         QDBusPendingCall notifyCall = m_bus.asyncCall(notify);
         const QDBusMessage reply = co_await notifyCall;
@@ -328,6 +396,7 @@ void DesktopNotificationCenter::onActionInvoked(
         return;
     if (actionKey == kDefaultAction) {
         respond(id, UNNotificationDefaultActionIdentifier);
+        close(id, message.service());
         return;
     }
     const QString& categoryIdentifier = shown->notification.request.content.categoryIdentifier;
@@ -337,6 +406,7 @@ void DesktopNotificationCenter::onActionInvoked(
         for (const UNNotificationAction& action : category.actions) {
             if (action.identifier == actionKey) {
                 respond(id, action.identifier);
+                close(id, message.service());
                 return;
             }
         }
@@ -353,6 +423,16 @@ void DesktopNotificationCenter::onNotificationClosed(
         respond(id, UNNotificationDismissActionIdentifier);
     else
         m_shown.remove(id);
+}
+
+void DesktopNotificationCenter::close(uint id, const QString& server)
+{
+    // Some servers (dunst) keep a notification up after its action ran. Asked of the server
+    // that gave the id, which its answer or its signal names; the answer is not awaited.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        server, kPath, kInterface, QStringLiteral("CloseNotification"));
+    call << id;
+    m_bus.asyncCall(call);
 }
 
 void DesktopNotificationCenter::respond(uint id, const QString& actionIdentifier)

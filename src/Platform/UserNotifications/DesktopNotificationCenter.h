@@ -67,6 +67,7 @@ private:
     QCoro::Task<> authorize(AuthorizationHandler completionHandler);
     void subscribe();
     void respond(uint id, const QString& actionIdentifier);
+    void close(uint id, const QString& server);
 
     QDBusConnection m_bus;
     QList<UNNotificationCategory> m_categories;

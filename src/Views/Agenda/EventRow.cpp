@@ -225,7 +225,7 @@ QString EventRow::joinText(const QString& service)
 
 void EventRow::join(const MeetingInfo& meeting)
 {
-    Workspace::shared().openURL(meeting.deepLinkURL.value_or(meeting.url));
+    Workspace::shared().openMeeting(meeting.deepLinkURL, meeting.url);
 }
 
 void EventRow::copyMeetingLink(const MeetingInfo& meeting)

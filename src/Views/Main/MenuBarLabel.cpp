@@ -105,6 +105,6 @@ void MenuBarLabel::applyRow()
     if (!m_item)
         return;
     m_item->setLabel(m_row.text, m_row.labelGuide);
-    m_item->setOverlaySymbol(m_row.overlaySymbol);
+    m_item->setBadgeSymbol(m_row.overlaySymbol);
     m_item->setToolTipText(m_row.toolTip);
 }

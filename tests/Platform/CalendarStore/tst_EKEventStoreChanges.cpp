@@ -70,6 +70,7 @@ private Q_SLOTS:
     void connectionsOnTwoThreads();
     void ownWritesNotifyOnce();
     void otherProgramsNotifyOncePerBurst();
+    void editsInPlaceAndRenamesAreSeen();
 };
 
 void EKEventStoreChangesTest::connectionsOnTwoThreads()
@@ -165,6 +166,66 @@ void EKEventStoreChangesTest::otherProgramsNotifyOncePerBurst()
         fixture.root() + u"/Work/mixed/m-event.ics"_s, fixture.root() + u"/Work/new/x.ics"_s);
     QTRY_COMPARE_WITH_TIMEOUT(counter.count(), 3, 3000);
     QCOMPARE(store.calendarsForEntityType(EKEntityType::Event).size(), 3);
+}
+
+void EKEventStoreChangesTest::editsInPlaceAndRenamesAreSeen()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    query(store, rome(2025, 3, 1), rome(2025, 4, 1));
+    QVERIFY(settle(fixture.root(), 1));
+    ChangeCounter counter;
+    const QString path = fixture.root() + u"/Work/calendar/utc.ics"_s;
+    const QByteArray original = StoreFixture::read(path);
+    const auto titled = [&original](const QByteArray& title) {
+        QByteArray text = original;
+        return text.replace("SUMMARY:UTC lunch", "SUMMARY:" + title);
+    };
+    const auto inode = [&path] {
+        struct stat status
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto inodeBefore = inode();
+
+    // Written into the file as it stands, a few times in a burst, as an editor saves in place:
+    // nothing else changes in the folder, and the burst is one change.
+    for (int i = 0; i < 5; ++i)
+        StoreFixture::writeInPlace(path, titled("Lunch in place " + QByteArray::number(i)));
+    QCOMPARE(inode(), inodeBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.count(), 1, 3000);
+    QVERIFY(settle(fixture.root()));
+    QCOMPARE(counter.count(), 1);
+    QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"Lunch in place 4"_s));
+
+    // Written elsewhere and renamed over it in one step: only the move shows in the folder.
+    const QString elsewhere = fixture.root() + u"/../utc.ics.new"_s;
+    StoreFixture::writeInPlace(elsewhere, titled("Lunch moved in"));
+    QCOMPARE(
+        ::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+    QVERIFY(inode() != inodeBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.count(), 2, 3000);
+    QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"Lunch moved in"_s));
+    QVERIFY(settle(fixture.root()));
+    QCOMPARE(counter.count(), 2);
+
+    // A collection removed and made anew at once keeps its path, and is watched again.
+    const QString mixed = fixture.root() + u"/Work/mixed"_s;
+    const QByteArray event = StoreFixture::read(mixed + u"/m-event.ics"_s);
+    QVERIFY(QDir(mixed).removeRecursively());
+    QVERIFY(QDir().mkpath(mixed));
+    StoreFixture::writeInPlace(mixed + u"/m-event.ics"_s, event);
+    QVERIFY(settle(fixture.root(), checkCount(fixture.root()) + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(NotificationCenter::defaultCenter().pendingCount(), 0, 3000);
+    const int changes = counter.count();
+    QByteArray renamed = event;
+    renamed.replace("SUMMARY:", "SUMMARY:Renamed ");
+    StoreFixture::writeInPlace(mixed + u"/m-event.ics"_s, renamed);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.count(), changes + 1, 3000);
+    QCOMPARE(store.calendarsForEntityType(EKEntityType::Event).size(), 2);
+    QVERIFY(byTitle(query(store, rome(2025, 3, 1), rome(2025, 4, 1)), u"Renamed Mixed event"_s));
 }
 
 MIRELO_TEST_MAIN(EKEventStoreChangesTest)
