@@ -44,7 +44,7 @@ public:
     // Calls f(const IndexEntry&) for each entry overlapping [lo, hi); an entry of no length
     // overlaps when it starts inside.
     template <typename F> void forEachOverlapping(qint64 lo, qint64 hi, F&& f) const;
-    std::size_t size() const { return m_size; }
+    std::size_t size() const { return m_size; } // entries held
 
     static bool overlaps(qint64 start, qint64 end, qint64 lo, qint64 hi)
     {

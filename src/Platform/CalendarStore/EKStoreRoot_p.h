@@ -40,8 +40,9 @@ struct EKStoreTestHooks
 //
 // Its work is spread by job: the registry, access and the first start in EKStoreRoot.cpp, the
 // listing with its cache of parsed files in EKStoreListing.cpp, the queries in
-// EKStoreQueries.cpp and the writes in EKStoreWrites.cpp. The records come from ItemRecords,
-// the file contents from the iCalendar layer (ICalendarItem_p.h).
+// EKStoreQueries.cpp over each collection's occurrence index (EKStoreIndex_p.h) and the writes
+// in EKStoreWrites.cpp. The records come from ItemRecords, the file contents from the
+// iCalendar layer (ICalendarItem_p.h).
 class EKStoreRoot : public std::enable_shared_from_this<EKStoreRoot>
 {
 public:
