@@ -11,14 +11,17 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,18 +78,10 @@ QList<DirEntry> CalendarStore::listFolder(const QString& path, bool statItems)
     if (names.size() <= 2 * kChunk || !statItems) {
         look(0, names.size());
     } else {
-        std::vector<std::size_t> chunks;
-        for (std::size_t from = 0; from < names.size(); from += kChunk)
-            chunks.push_back(from);
-        // The pool's threads write disjoint parts of found; blockingMap returns after all.
-        ThreadSanitizer::handOver(found.data());
-        QtConcurrent::blockingMap(storePool(), chunks, [&](std::size_t from) {
-            ThreadSanitizer::takeOver(found.data());
-            look(from, std::min(names.size(), from + kChunk));
-            ThreadSanitizer::handOver(found.data() + from);
+        // Each part of found is written by one thread.
+        parallelFor((names.size() + kChunk - 1) / kChunk, [&](std::size_t part) {
+            look(part * kChunk, std::min(names.size(), (part + 1) * kChunk));
         });
-        for (std::size_t from : chunks)
-            ThreadSanitizer::takeOver(found.data() + from);
     }
     closedir(dir);
     out.reserve(qsizetype(found.size()));
@@ -156,6 +151,55 @@ QSet<QString> parseAddresses(const QString& text)
 
 } // namespace
 
+void CalendarStore::parallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    QThreadPool* pool = storePool();
+    const std::size_t helpers = count < 2
+        ? 0
+        : std::min<std::size_t>(count - 1, std::size_t(std::max(0, pool->maxThreadCount())));
+    if (helpers == 0) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    struct Shared
+    {
+        std::atomic<std::size_t> next { 0 };
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::size_t running = 0;
+    } shared;
+    auto drain = [&] {
+        for (std::size_t i = shared.next.fetch_add(1); i < count; i = shared.next.fetch_add(1))
+            work(i);
+    };
+    shared.running = helpers;
+    std::vector<std::unique_ptr<QRunnable>> runnables;
+    for (std::size_t h = 0; h < helpers; ++h) {
+        runnables.emplace_back(QRunnable::create([&] {
+            // What this thread did before starting the helper is seen from here on: the pool
+            // hands it over inside Qt, out of a thread checker's sight.
+            ThreadSanitizer::takeOver(&shared);
+            drain();
+            const std::lock_guard lock(shared.mutex);
+            if (--shared.running == 0)
+                shared.finished.notify_all();
+        }));
+        runnables.back()->setAutoDelete(false);
+    }
+    ThreadSanitizer::handOver(&shared);
+    for (const auto& runnable : runnables)
+        pool->start(runnable.get());
+    drain();
+    // Helpers that have not started are taken back; the others end with nothing left to do.
+    std::size_t taken = 0;
+    for (const auto& runnable : runnables)
+        taken += pool->tryTake(runnable.get()) ? 1 : 0;
+    std::unique_lock lock(shared.mutex);
+    shared.running -= taken;
+    shared.finished.wait(lock, [&] { return shared.running == 0; });
+}
+
 QThreadPool* CalendarStore::storePool()
 {
     static QThreadPool* pool = [] {
@@ -174,15 +218,7 @@ void EKStoreRoot::forEachCollection(std::vector<Item>& items, F&& f)
             f(item);
         return;
     }
-    // Each thread works on items of its own; blockingMap returns after all of them.
-    ThreadSanitizer::handOver(items.data());
-    QtConcurrent::blockingMap(storePool(), items, [&](Item& item) {
-        ThreadSanitizer::takeOver(items.data());
-        f(item);
-        ThreadSanitizer::handOver(&item);
-    });
-    for (Item& item : items)
-        ThreadSanitizer::takeOver(&item);
+    parallelFor(items.size(), [&](std::size_t i) { f(items[i]); });
 }
 
 void EKStoreRoot::markDirty(const QString& directory)
@@ -623,13 +659,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 for (Job& job : jobs)
                     parseOne(job);
             } else {
-                // The pool hands the jobs over and back inside Qt, out of a thread checker's
-                // sight.
-                for (Job& job : jobs)
-                    ThreadSanitizer::handOver(&job);
-                QtConcurrent::blockingMap(storePool(), jobs, parseOne);
-                for (Job& job : jobs)
-                    ThreadSanitizer::takeOver(&job);
+                parallelFor(jobs.size(), [&](std::size_t i) { parseOne(jobs[i]); });
             }
             locker.relock();
             installParsed(jobs, erasuresAtJobs);

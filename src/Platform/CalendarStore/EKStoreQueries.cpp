@@ -1,11 +1,8 @@
 #include "Platform/CalendarStore/EKStoreRoot_p.h"
 
 #include "Platform/CalendarStore/ItemRecords_p.h"
-#include "Platform/Concurrency/ThreadSanitizer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
-
-#include <QtConcurrent/QtConcurrentMap>
 
 using namespace CalendarStore;
 
@@ -153,20 +150,12 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         made[i] = std::make_shared<EKEvent>();
         data[i] = std::make_shared<EKItemStoreData>();
     }
-    const std::size_t part = kParallelEvents / 4;
-    std::vector<std::size_t> chunks;
-    for (std::size_t from = 0; from < hits.size(); from += part)
-        chunks.push_back(from);
-    ThreadSanitizer::handOver(hits.data());
-    QtConcurrent::blockingMap(storePool(), chunks, [&](std::size_t from) {
-        ThreadSanitizer::takeOver(hits.data());
-        const std::size_t to = std::min(hits.size(), from + part);
-        for (std::size_t i = from; i < to; ++i)
+    constexpr std::size_t kPart = kParallelEvents / 4;
+    parallelFor((hits.size() + kPart - 1) / kPart, [&](std::size_t part) {
+        const std::size_t to = std::min(hits.size(), (part + 1) * kPart);
+        for (std::size_t i = part * kPart; i < to; ++i)
             fill(hits[i], made[i], data[i], true);
-        ThreadSanitizer::handOver(made.data() + from);
     });
-    for (std::size_t from : chunks)
-        ThreadSanitizer::takeOver(made.data() + from);
     for (EKEventPtr& event : made)
         out << std::move(event);
     return out;
@@ -209,23 +198,18 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
     }
     if (jobs.empty())
         return false;
-    auto expandOne = [](Job& job) {
-        ThreadSanitizer::takeOver(&job);
+    auto expandOne = [&jobs](std::size_t i) {
+        Job& job = jobs[i];
         expandSeries(job.work, job.until, job.path);
-        ThreadSanitizer::handOver(&job);
     };
     // Without the lock: a series of a hostile file takes its budget of time, and queries on
     // other threads go on meanwhile.
     locker.unlock();
     if (jobs.size() < 16) {
-        for (Job& job : jobs)
-            expandOne(job);
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            expandOne(i);
     } else {
-        for (Job& job : jobs)
-            ThreadSanitizer::handOver(&job);
-        QtConcurrent::blockingMap(storePool(), jobs, expandOne);
-        for (Job& job : jobs)
-            ThreadSanitizer::takeOver(&job);
+        parallelFor(jobs.size(), expandOne);
     }
     locker.relock();
     bool served = false;

@@ -265,6 +265,10 @@ void removeStaleTemporaries(const QString& folder, const QList<DirEntry>& entrie
 
 // The threads that read, parse and expand for every root of the process.
 QThreadPool* storePool();
+// Calls work(i) for each i below count, on the calling thread and on the store's threads,
+// which help while work is left; returns when every call has returned. Its hand-offs are the
+// standard library's, which a thread checker sees (QtConcurrent's happen inside Qt).
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Throws the LocalizedError of the catalogue key.
 [[noreturn]] void fail(const char* key, std::initializer_list<QVariant> arguments = {});
