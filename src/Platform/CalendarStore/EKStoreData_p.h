@@ -98,7 +98,6 @@ struct Series
     bool capLogged = false;
     bool queryCapLogged = false;
     bool expanding = false; // a thread expands a copy of it without the store's lock
-    bool servedWhileExpanding = false; // a query went on without what that thread expands
 };
 
 struct ParsedTodo

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Log/Logging.h"
 
+#include <algorithm>
+
 using namespace CalendarStore;
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 // How far past a query's end the series it reaches are expanded: the next queries of the
 // months after find them done.
 constexpr qint64 kExpansionMarginSeconds = qint64(180) * 86400;
+// Rounds of expansion for one query: each lets the lock go, so the collections may change.
+constexpr int kExpansionRounds = 8;
 // From how many events a query makes them on the store's threads.
 constexpr std::size_t kParallelEvents = 4096;
 
@@ -45,7 +49,7 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     std::vector<const Account*> owners;
     // The expansion lets the lock go: what it chose is chosen again after, and what the
     // collections chosen then need is expanded (a few rounds at most while others change them).
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kExpansionRounds; ++round) {
         chosen.clear();
         owners.clear();
         for (auto& [name, account] : m_accounts) {
@@ -174,6 +178,9 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
         QString collection;
     };
     std::vector<Job> jobs;
+    // Series that another thread is expanding: the result waits for them, since without them
+    // it would lack their occurrences in the range.
+    std::vector<std::shared_ptr<Series>> othersExpanding;
     std::vector<quint32> needing;
     for (std::size_t c = 0; c < collections.size(); ++c) {
         Collection* collection = collections[c];
@@ -184,9 +191,7 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
             for (quint32 index : needing) {
                 const IndexSlot& slot = collection->index.slot(index);
                 if (slot.series->expanding) {
-                    // Another thread expands it: this query goes on with what is indexed, and
-                    // that thread posts a change when it is done.
-                    slot.series->servedWhileExpanding = true;
+                    othersExpanding.push_back(slot.series);
                     continue;
                 }
                 slot.series->expanding = true;
@@ -196,10 +201,16 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
             }
         }
     }
-    if (jobs.empty())
+    if (jobs.empty() && othersExpanding.empty())
         return false;
+    if (jobs.empty()) {
+        waitForExpansions(othersExpanding);
+        return true;
+    }
     auto expandOne = [&jobs](std::size_t i) {
         Job& job = jobs[i];
+        if (const EKStoreTestHooks* hooks = testHooks(); hooks && hooks->whileExpanding)
+            hooks->whileExpanding(job.path);
         expandSeries(job.work, job.until, job.path);
     };
     // Without the lock: a series of a hostile file takes its budget of time, and queries on
@@ -212,12 +223,9 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
         parallelFor(jobs.size(), expandOne);
     }
     locker.relock();
-    bool served = false;
     for (Job& job : jobs) {
         Series& series = *job.series;
         series.expanding = false;
-        served = served || series.servedWhileExpanding;
-        series.servedWhileExpanding = false;
         // The series may be gone (its file changed) or expanded further meanwhile.
         const auto account = m_accounts.find(job.account);
         if (account == m_accounts.end())
@@ -241,9 +249,24 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
         }
         index.expanded(quint32(slot));
     }
-    if (served)
-        NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
+    m_expandedCondition.notify_all();
+    // This thread's own series are in place (and marked so) before it waits: two queries that
+    // wait for each other's series never wait on each other.
+    waitForExpansions(othersExpanding);
     return true;
+}
+
+void EKStoreRoot::waitForExpansions(const std::vector<std::shared_ptr<Series>>& series)
+{
+    const auto done = [&series] {
+        return std::none_of(
+            series.cbegin(), series.cend(), [](const auto& s) { return s->expanding; });
+    };
+    while (!done()) {
+        if (const EKStoreTestHooks* hooks = testHooks(); hooks && hooks->waitingForExpansion)
+            hooks->waitingForExpansion();
+        m_expandedCondition.wait(m_mutex);
+    }
 }
 
 QList<EKReminderPtr> EKStoreRoot::reminders(const EKReminderPredicate& predicate)

@@ -33,6 +33,10 @@ struct EKStoreTestHooks
     std::function<void(const QString& path)> beforeReplace;
     // The first write of an operation on two files is done, the second is not.
     std::function<void()> betweenWrites;
+    // A series of the item file is being expanded, without the store's lock.
+    std::function<void(const QString& path)> whileExpanding;
+    // A query waits for series that another thread is expanding.
+    std::function<void()> waitingForExpansion;
 };
 
 // The shared state of every connection over one root folder: the listing, the parsed files
@@ -177,9 +181,12 @@ private:
     // reaches past what is indexed, each only as far as the range needs and a little more: with
     // the lock let go, in parallel when there are many. False when none needed it (the lock
     // was held throughout).
+    // Series that other threads expand are waited for.
     bool expandFor(const std::vector<Collection*>& collections,
         const std::vector<const Account*>& owners, const CalendarStore::KeyRange& range,
         QMutexLocker<QMutex>& locker);
+    // Waits (the lock held, let go while waiting) until none of the series is being expanded.
+    void waitForExpansions(const std::vector<std::shared_ptr<CalendarStore::Series>>& series);
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
     // What the records of a file come from, for the event or the reminder side.
     static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
@@ -209,6 +216,8 @@ private:
     // A standard condition over the store's QMutex: it locks and unlocks that mutex itself,
     // where a thread checker sees it (QWaitCondition does so inside Qt).
     std::condition_variable_any m_parsedCondition;
+    // Signalled, over the same mutex, when a thread has put the series it expanded in place.
+    std::condition_variable_any m_expandedCondition;
     bool m_firstLoadDone = false;
     // A query went on without a file that was being parsed: its result is posted as a change.
     bool m_servedWithoutParsing = false;

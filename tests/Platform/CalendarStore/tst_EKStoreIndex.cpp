@@ -1,17 +1,24 @@
 // The store's occurrence index as queries see it: the edges of a window, long events that begin
 // before it, series without an end queried further and further away, and files that change
 // (times, EXDATE, overrides) or go away.
+#include "BackgroundRun.h"
 #include "StoreFixture.h"
 #include "StoreQueries.h"
 
 #include "Extensions/Localized.h"
 #include "Platform/CalendarStore/EKEventStore.h"
+#include "Platform/CalendarStore/EKStoreRoot_p.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
+#include <optional>
 
 #include <algorithm>
 
@@ -49,6 +56,7 @@ private Q_SLOTS:
     void longEventsBeforeTheWindow_data();
     void longEventsBeforeTheWindow();
     void openEndedSeriesGrowOnDemand();
+    void queryWaitsForAnExpansionElsewhere();
     void plainRules_data();
     void plainRules();
     void changedFileUpdatesOnlyItsEntries();
@@ -206,6 +214,53 @@ void EKStoreIndexTest::openEndedSeriesGrowOnDemand()
     const EKEventPtr first = store.eventWithIdentifier(*weekly->eventIdentifier());
     QVERIFY(first);
     QCOMPARE(first->startDate(), rome(2020, 1, 6, 10));
+}
+
+// Two connections ask for the same far window at once: the second finds the series being
+// expanded by the first and waits for it, rather than answering without its occurrences.
+void EKStoreIndexTest::queryWaitsForAnExpansionElsewhere()
+{
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
+        StoreFixture::event("weekly", "Weekly", rome(2020, 1, 6, 10), rome(2020, 1, 6, 11),
+            { "RRULE:FREQ=WEEKLY" }));
+    EKEventStore first(fixture.root());
+    EKEventStore second(fixture.root());
+    QVERIFY(first.requestFullAccessToEvents());
+    QVERIFY(second.requestFullAccessToEvents());
+    QCOMPARE(startsOf(query(first, rome(2025, 3, 1), rome(2025, 4, 12)), u"Weekly"_s).size(), 6);
+
+    QSemaphore expanding;
+    QSemaphore proceed;
+    std::atomic<bool> held = false;
+    std::atomic<int> waits = 0;
+    EKStoreTestHooks hooks;
+    hooks.whileExpanding = [&](const QString&) {
+        if (!held.exchange(true)) {
+            expanding.release();
+            proceed.acquire();
+        }
+    };
+    hooks.waitingForExpansion = [&] { ++waits; };
+    EKStoreRoot::setTestHooks(&hooks);
+    const auto unhook = qScopeGuard([] { EKStoreRoot::setTestHooks(nullptr); });
+    std::optional<BackgroundRun<QList<EKEventPtr>>> expander;
+    std::optional<BackgroundRun<QList<EKEventPtr>>> waiter;
+    // The expansion goes on before the threads are joined, whatever the outcome.
+    const auto release = qScopeGuard([&] { proceed.release(100); });
+
+    const QDateTime from = rome(2040, 3, 1);
+    expander.emplace([&] { return query(first, from, from.addDays(42)); });
+    QTRY_VERIFY_WITH_TIMEOUT(expanding.available() > 0, 10000);
+    waiter.emplace([&] { return query(second, from, from.addDays(42)); });
+    QTRY_VERIFY_WITH_TIMEOUT(waits > 0 || waiter->isFinished(), 10000);
+    proceed.release();
+    QTRY_VERIFY_WITH_TIMEOUT(expander->isFinished() && waiter->isFinished(), 10000);
+    QCOMPARE(startsOf(expander->result(), u"Weekly"_s).size(), 6);
+    QCOMPARE(startsOf(waiter->result(), u"Weekly"_s).size(), 6);
 }
 
 void EKStoreIndexTest::plainRules_data()
