@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "BuildInfo.h"
 #include "Platform/LocalizedError.h"
@@ -14,14 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -84,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contents);
         QFETCH(SMAppService::Status, status);
         if (!contents.isEmpty())
-            writeFile(entryPath(), contents);
+            writeTestFile(entryPath(), contents);
         QCOMPARE(service().status(), status);
     }
 
@@ -104,7 +97,7 @@ private Q_SLOTS:
 
     void registerReplacesAHiddenEntry()
     {
-        writeFile(
+        writeTestFile(
             entryPath(), "[Desktop Entry]\nType=Application\nExec=/old/mirelo\nHidden=true\n");
         QCOMPARE(service().status(), SMAppService::Status::Disabled);
         service().registerService();
@@ -126,7 +119,7 @@ private Q_SLOTS:
     {
         // A file where the autostart folder should be; as the owner (or root) of the folder no
         // permission bit would stop the write.
-        writeFile(m_config->filePath(u"autostart"_s), "not a folder");
+        writeTestFile(m_config->filePath(u"autostart"_s), "not a folder");
         QVERIFY_THROWS_EXCEPTION(LocalizedError, service().registerService());
         QCOMPARE(service().status(), SMAppService::Status::NotRegistered);
     }

@@ -1,6 +1,7 @@
 #include "Platform/ScriptRunner/ScriptRunner.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,17 +15,6 @@ class ScriptRunnerTest : public QObject
     Q_OBJECT
 
 private:
-    static void writeFile(const QString& path, const QByteArray& contents, bool executable = false)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(contents);
-        file.close();
-        if (executable)
-            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    }
-
     QString dataHome() const { return qEnvironmentVariable("XDG_DATA_HOME"); }
     QString configHome() const { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
@@ -33,8 +23,8 @@ private:
         const QString& entryId, const QString& programName, const QByteArray& execTail)
     {
         const QString program = m_programs.path() + u'/' + programName;
-        writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", true);
-        writeFile(dataHome() + u"/applications/"_s + entryId,
+        writeTestFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", true);
+        writeTestFile(dataHome() + u"/applications/"_s + entryId,
             "[Desktop Entry]\nType=Application\nName=Calendar\nMimeType=text/calendar;\nExec="
                 + program.toUtf8() + execTail + "\n");
         return program + u".args"_s;
@@ -42,7 +32,7 @@ private:
 
     void setDefault(const QString& entryIds)
     {
-        writeFile(configHome() + u"/mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mimeapps.list"_s,
             "[Added Associations]\ntext/calendar=ignored.desktop;\n\n[Default "
             "Applications]\ntext/calendar="
                 + entryIds.toUtf8() + "\n");

@@ -2,6 +2,7 @@
 #include "Platform/TodoApplication/TodoApplication.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 } // namespace
 
@@ -43,7 +36,7 @@ private:
     {
         const QByteArray command
             = exec.isEmpty() ? m_program.toUtf8() + " --from " + id.toUtf8() + " %U" : exec;
-        writeFile(m_root->path() + u'/' + QString::fromUtf8(folder) + u"/applications/"_s + id,
+        writeTestFile(m_root->path() + u'/' + QString::fromUtf8(folder) + u"/applications/"_s + id,
             "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + command + "\n"
                 + extra);
     }
@@ -70,7 +63,7 @@ private Q_SLOTS:
 
         // Records its arguments, one a line.
         m_program = m_root->path() + u"/bin/record todo"_s;
-        writeFile(m_program,
+        writeTestFile(m_program,
             "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + output().toUtf8() + "\"\n");
         QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_program = u'"' + m_program + u'"';
@@ -95,18 +88,18 @@ private Q_SLOTS:
         addEntry(u"a.desktop"_s);
         addEntry(u"b.desktop"_s);
         addEntry(u"c.desktop"_s);
-        writeFile(dataDir() + u"/applications/mimeapps.list"_s,
+        writeTestFile(dataDir() + u"/applications/mimeapps.list"_s,
             "[Default Applications]\ntext/calendar=a.desktop\n");
         QCOMPARE(chosenId(), u"a.desktop"_s);
-        writeFile(configDir() + u"/mimeapps.list"_s,
+        writeTestFile(configDir() + u"/mimeapps.list"_s,
             "[Default Applications]\ntext/calendar=b.desktop;\n");
         QCOMPARE(chosenId(), u"b.desktop"_s);
-        writeFile(configHome() + u"/mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mimeapps.list"_s,
             "[Default "
             "Applications]\ntext/plain=a.desktop\ntext/calendar=missing.desktop;c.desktop;\n");
         QCOMPARE(chosenId(), u"c.desktop"_s);
         // The desktop's own list comes before the general one of the same folder.
-        writeFile(configHome() + u"/gnome-mimeapps.list"_s,
+        writeTestFile(configHome() + u"/gnome-mimeapps.list"_s,
             "[Default Applications]\ntext/calendar=a.desktop\n");
         QCOMPARE(chosenId(), u"a.desktop"_s);
     }
@@ -119,7 +112,7 @@ private Q_SLOTS:
         addEntry(u"link.desktop"_s, {}, "share", "xdg-open-nothing-like-this %u");
         addEntry(u"broken.desktop"_s, {}, "share", "\"unterminated %U");
         addEntry(u"good.desktop"_s);
-        writeFile(configHome() + u"/mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mimeapps.list"_s,
             "[Default Applications]\ntext/calendar=hidden.desktop;tryexec.desktop;gone.desktop;"
             "link.desktop;broken.desktop;good.desktop\n");
         QCOMPARE(chosenId(), u"good.desktop"_s);
@@ -131,11 +124,11 @@ private Q_SLOTS:
         addEntry(u"added.desktop"_s);
         QCOMPARE(chosenId(), u"declared.desktop"_s);
 
-        writeFile(configHome() + u"/mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mimeapps.list"_s,
             "[Added Associations]\ntext/calendar=added.desktop;\n");
         QCOMPARE(chosenId(), u"added.desktop"_s);
 
-        writeFile(configHome() + u"/mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mimeapps.list"_s,
             "[Removed Associations]\ntext/calendar=declared.desktop;\n");
         QVERIFY(chosenId().isEmpty());
     }
@@ -149,7 +142,7 @@ private Q_SLOTS:
     void entriesInSubfoldersHaveDashedIds()
     {
         addEntry(u"vendor/todo.desktop"_s, {}, "data");
-        writeFile(configHome() + u"/mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mimeapps.list"_s,
             "[Default Applications]\ntext/calendar=vendor-todo.desktop\n");
         QCOMPARE(chosenId(), u"todo.desktop"_s);
     }

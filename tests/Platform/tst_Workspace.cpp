@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "RecordingWorkspace.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "Platform/Log/Logging.h"
 #include "Platform/Workspace/Workspace.h"
@@ -18,14 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 const QUrl kAppLink(u"zoommtg://zoom.us/join?pwd=s3cret&confno=5551234567"_s);
 const QUrl kWebLink(u"https://zoom.us/j/5551234567?pwd=s3cret"_s);
@@ -102,10 +95,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, list);
         QFETCH(QByteArray, entry);
         QFETCH(bool, handled);
-        writeFile(dataDir() + u"/applications/zoom.desktop"_s,
+        writeTestFile(dataDir() + u"/applications/zoom.desktop"_s,
             "[Desktop Entry]\nType=Application\nName=Zoom\nExec=/bin/sh -c true %u\n" + entry);
         if (!list.isEmpty())
-            writeFile(configHome() + u"/mimeapps.list"_s, list);
+            writeTestFile(configHome() + u"/mimeapps.list"_s, list);
         DesktopWorkspace workspace;
         QCOMPARE(workspace.hasHandler(u"zoommtg"_s), handled);
         // Schemes are case-insensitive; the types are written in lower case.
@@ -116,10 +109,10 @@ private Q_SLOTS:
     {
         DesktopWorkspace workspace;
         // An entry of the user's own applications folder, named by the desktop's own list.
-        writeFile(dataHome() + u"/applications/vendor/msteams.desktop"_s,
+        writeTestFile(dataHome() + u"/applications/vendor/msteams.desktop"_s,
             "[Desktop Entry]\nType=Application\nName=Teams\nExec=/bin/sh -c true %u\n"
             "MimeType=x-scheme-handler/msteams;\n");
-        writeFile(configHome() + u"/mate-mimeapps.list"_s,
+        writeTestFile(configHome() + u"/mate-mimeapps.list"_s,
             "[Default Applications]\nx-scheme-handler/msteams=vendor-msteams.desktop\n");
         QVERIFY(workspace.hasHandler(u"msteams"_s));
         QVERIFY(!workspace.hasHandler(u"zoommtg"_s));
