@@ -110,9 +110,9 @@ int runHostile(const QString& name)
     const QTimeZone rome("Europe/Rome");
     const QDateTime from(QDate(2025, 3, 1), QTime(0, 0), rome);
     const QDateTime to = from.addDays(42);
-    auto count = [&](const QList<EKEventPtr>& events) {
+    auto count = [&](const QList<EKEventConstPtr>& events) {
         int shown = 0;
-        for (const EKEventPtr& e : events)
+        for (const EKEventConstPtr& e : events)
             shown += e->title() == QString::fromLatin1(hostile.title) ? 1 : 0;
         return shown;
     };
@@ -166,7 +166,7 @@ int runHostile(const QString& name)
 
     QString edit = QStringLiteral("n/a (not shown)");
     EKEventPtr event;
-    for (const EKEventPtr& e :
+    for (const EKEventConstPtr& e :
         loader.eventsMatchingPredicate(loader.predicateForEvents(from, to, std::nullopt))) {
         if (e->title() == QString::fromLatin1(hostile.title)) {
             event = loader.eventWithIdentifier(*e->eventIdentifier());
@@ -277,10 +277,10 @@ QString storeRootFor(const QString& folder, const QString& scratch)
     return path;
 }
 
-int countTitled(const QList<EKEventPtr>& events, const QString& prefix)
+int countTitled(const QList<EKEventConstPtr>& events, const QString& prefix)
 {
     int n = 0;
-    for (const EKEventPtr& e : events)
+    for (const EKEventConstPtr& e : events)
         n += e->title().value_or(QString()).startsWith(prefix) ? 1 : 0;
     return n;
 }
@@ -404,7 +404,7 @@ int measure(
 
     // Two years: the first, which may expand series further, then a median.
     timer.restart();
-    QList<EKEventPtr> twoYears
+    QList<EKEventConstPtr> twoYears
         = store.eventsMatchingPredicate(store.predicateForEvents(twoFrom, twoTo, std::nullopt));
     const double firstTwoMs = ms(timer.nsecsElapsed());
     std::vector<double> two;
@@ -449,7 +449,7 @@ int measure(
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         const double signalMs = ms(timer.nsecsElapsed());
         timer.restart();
-        const QList<EKEventPtr> after
+        const QList<EKEventConstPtr> after
             = store.eventsMatchingPredicate(store.predicateForEvents(from, to, std::nullopt));
         const double nextMs = ms(timer.nsecsElapsed());
         const int reparsed = store.parsedFileCount() - parsedBefore;
@@ -511,11 +511,11 @@ int once(const QString& folder, const QDateTime& now, const QString& fromText, i
         std::fprintf(stderr, "cannot read %s\n", qPrintable(root));
         return 1;
     }
-    const QList<EKEventPtr> events = store.eventsMatchingPredicate(
+    const QList<EKEventConstPtr> events = store.eventsMatchingPredicate(
         store.predicateForEvents(from, from.addDays(days), std::nullopt));
     const qsizetype count = events.size();
     if (list) {
-        for (const EKEventPtr& e : events)
+        for (const EKEventConstPtr& e : events)
             std::printf("%s %s\n", qPrintable(e->startDate().toString(Qt::ISODate)),
                 qPrintable(e->title().value_or(QString())));
     }

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 
     wait(events.fetchEvents(from, to, {}, false)); // fills the store's cache
     const double fetch = median(21, [&] { wait(events.fetchEvents(from, to, {}, false)); });
-    const QList<EKEventPtr> window = wait(eventStore.fetchEvents(from, to, std::nullopt));
+    const QList<EKEventConstPtr> window = wait(eventStore.fetchEvents(from, to, std::nullopt));
     const MeetingURLDetector detector;
     const Calendar calendar = Calendar::current();
     const double filing = median(21, [&] {
@@ -120,12 +120,12 @@ int main(int argc, char** argv)
         direct.eventsMatchingPredicate(
             direct.predicateForEvents(yearBefore, yearAfter, std::nullopt));
     });
-    const QList<EKEventPtr> span
+    const QList<EKEventConstPtr> span
         = wait(eventStore.fetchEvents(yearBefore, yearAfter, std::nullopt));
     const QLocale locale;
     const double matching = median(11, [&] {
         QList<CalendarEvent> kept;
-        for (const EKEventPtr& event : span)
+        for (const EKEventConstPtr& event : span)
             if (SearchMatching::matches(*event, QStringLiteral("retro"), locale))
                 kept << CalendarEvent(event, detector.detectMeetingURL(*event));
     });

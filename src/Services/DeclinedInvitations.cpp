@@ -16,11 +16,11 @@ bool isDeclined(const EKEvent& event)
     return false;
 }
 
-QList<EKEventPtr> withoutDeclined(const QList<EKEventPtr>& events)
+QList<EKEventConstPtr> withoutDeclined(const QList<EKEventConstPtr>& events)
 {
-    QList<EKEventPtr> kept;
+    QList<EKEventConstPtr> kept;
     kept.reserve(events.size());
-    for (const EKEventPtr& event : events) {
+    for (const EKEventConstPtr& event : events) {
         if (event && !isDeclined(*event))
             kept << event;
     }

@@ -12,6 +12,6 @@ namespace DeclinedInvitations {
 bool isDeclined(const EKEvent& event);
 
 // The events that are not declined invitations, in their order.
-QList<EKEventPtr> withoutDeclined(const QList<EKEventPtr>& events);
+QList<EKEventConstPtr> withoutDeclined(const QList<EKEventConstPtr>& events);
 
 } // namespace DeclinedInvitations

@@ -42,7 +42,7 @@ QCoro::Task<bool> EventStoreService::requestAccess()
     co_return co_await std::move(job);
 }
 
-QCoro::Task<QList<EKEventPtr>> EventStoreService::fetchEvents(
+QCoro::Task<QList<EKEventConstPtr>> EventStoreService::fetchEvents(
     QDateTime from, QDateTime to, std::optional<QList<EKCalendarPtr>> calendars)
 {
     auto job = m_worker.run([this, from, to, calendars] {
@@ -54,7 +54,7 @@ QCoro::Task<QList<EKEventPtr>> EventStoreService::fetchEvents(
         } catch (const std::exception& error) {
             qCWarning(lcEventStore, "Event query failed: %s",
                 LogText::printable(QString::fromUtf8(error.what())).constData());
-            return QList<EKEventPtr>();
+            return QList<EKEventConstPtr>();
         }
     });
     co_return co_await std::move(job);

@@ -31,7 +31,7 @@ public:
     QCoro::Task<bool> requestAccess();
     // Every event and occurrence overlapping the range, declined invitations left out, in the
     // store's order. Never fails.
-    QCoro::Task<QList<EKEventPtr>> fetchEvents(
+    QCoro::Task<QList<EKEventConstPtr>> fetchEvents(
         QDateTime from, QDateTime to, std::optional<QList<EKCalendarPtr>> calendars);
     QCoro::Task<QList<EKCalendarPtr>> fetchCalendars();
     QCoro::Task<std::optional<QString>> defaultCalendarID();

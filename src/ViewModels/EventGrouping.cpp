@@ -10,13 +10,13 @@
 
 namespace EventGrouping {
 
-QList<DayEvents> fileByStartDay(const QList<EKEventPtr>& events,
+QList<DayEvents> fileByStartDay(const QList<EKEventConstPtr>& events,
     const QSet<QString>& selectedCalendarIDs, bool hidePastEvents, const QDateTime& now,
     const Calendar& calendar, const MeetingURLDetector& detector)
 {
     // Keyed by the day's first instant in milliseconds, so the map's order is the days' order.
     QMap<qint64, DayEvents> days;
-    for (const EKEventPtr& event : events) {
+    for (const EKEventConstPtr& event : events) {
         if (!event)
             continue;
         if (!selectedCalendarIDs.isEmpty()) {

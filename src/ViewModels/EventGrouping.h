@@ -20,7 +20,7 @@ namespace EventGrouping {
 // ended before now when hidePastEvents is set, attaches each one's meeting and files it under
 // the start of its start day. Days ascending; within a day a stable sort by start, so equal
 // starts keep the store's order.
-QList<DayEvents> fileByStartDay(const QList<EKEventPtr>& events,
+QList<DayEvents> fileByStartDay(const QList<EKEventConstPtr>& events,
     const QSet<QString>& selectedCalendarIDs, bool hidePastEvents, const QDateTime& now,
     const Calendar& calendar, const MeetingURLDetector& detector);
 

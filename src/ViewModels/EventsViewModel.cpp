@@ -16,7 +16,7 @@ QCoro::Task<> EventsViewModel::fetchEvents(
 {
     setLoading(true);
     auto query = m_eventStore.fetchEvents(from, to, std::nullopt);
-    const QList<EKEventPtr> events = co_await std::move(query);
+    const QList<EKEventConstPtr> events = co_await std::move(query);
 
     const Calendar calendar = Calendar::current();
     const QDateTime now = Clock::now();

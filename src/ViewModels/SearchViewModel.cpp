@@ -49,12 +49,12 @@ QCoro::Task<> SearchViewModel::search()
     const QDateTime start = calendar.addingYears(now, -1);
     const QDateTime end = calendar.addingYears(now, 1);
     auto fetch = m_eventStore.fetchEvents(start, end, std::nullopt);
-    const QList<EKEventPtr> events = co_await std::move(fetch);
+    const QList<EKEventConstPtr> events = co_await std::move(fetch);
 
     const QString needle = query.toLower();
     const QLocale locale;
     QList<CalendarEvent> found;
-    for (const EKEventPtr& event : events) {
+    for (const EKEventConstPtr& event : events) {
         if (event && SearchMatching::matches(*event, needle, locale))
             found << CalendarEvent(event, m_meetingDetector.detectMeetingURL(*event));
     }

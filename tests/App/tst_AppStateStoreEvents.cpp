@@ -91,7 +91,7 @@ private:
         if (!reader.requestFullAccessToEvents())
             return {};
         QList<QDateTime> starts;
-        for (const EKEventPtr& event : reader.eventsMatchingPredicate(
+        for (const EKEventConstPtr& event : reader.eventsMatchingPredicate(
                  reader.predicateForEvents(rome(2025, 3, 1), rome(2025, 4, 1), std::nullopt))) {
             if (event->eventIdentifier() == identifier)
                 starts << event->startDate();

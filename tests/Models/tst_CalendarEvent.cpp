@@ -16,7 +16,7 @@ QList<CalendarEvent> weeklySync(EKEventStore& store)
     QList<CalendarEvent> records;
     const auto events = store.eventsMatchingPredicate(
         store.predicateForEvents(rome(2025, 3, 1), rome(2025, 4, 1), std::nullopt));
-    for (const EKEventPtr& event : events) {
+    for (const EKEventConstPtr& event : events) {
         if (event->title().value_or(QString()).startsWith(u"Weekly sync"_s))
             records << CalendarEvent(event, std::nullopt);
     }
@@ -74,10 +74,10 @@ private Q_SLOTS:
         QVERIFY(store.requestFullAccessToEvents());
         const QStringList before = keysOf(weeklySync(store));
         EKEventPtr second;
-        for (const EKEventPtr& event : store.eventsMatchingPredicate(
+        for (const EKEventConstPtr& event : store.eventsMatchingPredicate(
                  store.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 11), std::nullopt))) {
             if (event->title() == u"Weekly sync"_s)
-                second = event;
+                second = std::make_shared<EKEvent>(*event);
         }
         QVERIFY(second);
         second->setStartDate(rome(2025, 3, 10, 16));
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(store.requestFullAccessToEvents());
         const auto events = store.eventsMatchingPredicate(
             store.predicateForEvents(rome(2025, 3, 1), rome(2025, 4, 1), std::nullopt));
-        for (const EKEventPtr& event : events) {
+        for (const EKEventConstPtr& event : events) {
             if (event->hasRecurrenceRules())
                 continue;
             const CalendarEvent record(event, std::nullopt);

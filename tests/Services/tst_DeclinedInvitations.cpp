@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void filterKeepsOrder()
     {
-        const QList<EKEventPtr> events {
+        const QList<EKEventConstPtr> events {
             eventWith(std::nullopt, u"a"_s),
             eventWith(QStringList { u"me:d"_s }, u"b"_s),
             eventWith(QStringList { u"me:a"_s }, u"c"_s),
@@ -92,7 +92,7 @@ private Q_SLOTS:
             eventWith(QStringList { u"me:d"_s }, u"e"_s),
         };
         QStringList titles;
-        for (const EKEventPtr& event : DeclinedInvitations::withoutDeclined(events))
+        for (const EKEventConstPtr& event : DeclinedInvitations::withoutDeclined(events))
             titles << event->title().value_or(QString());
         QCOMPARE(titles, (QStringList { u"a"_s, u"c"_s, u"d"_s }));
     }

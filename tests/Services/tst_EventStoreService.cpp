@@ -24,10 +24,10 @@ namespace {
 
 const QTimeZone kRome("Europe/Rome");
 
-QStringList titles(const QList<EKEventPtr>& events)
+QStringList titles(const QList<EKEventConstPtr>& events)
 {
     QStringList result;
-    for (const EKEventPtr& event : events)
+    for (const EKEventConstPtr& event : events)
         result << event->title().value_or(u"<none>"_s);
     return result;
 }
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
         EventStoreService service(m_store->root());
         QVERIFY(TaskRunner::run(service.requestAccess()));
-        const QList<EKEventPtr> events = TaskRunner::run(
+        const QList<EKEventConstPtr> events = TaskRunner::run(
             service.fetchEvents(rome(2025, 3, 1), rome(2025, 4, 1), std::nullopt));
 
         // In the store's own order, the declined invitations removed.
@@ -299,7 +299,7 @@ private Q_SLOTS:
             StoreFixture::event("a", "Old", rome(2025, 3, 10, 9), rome(2025, 3, 10, 10)));
         EventStoreService service(m_store->root());
         QVERIFY(TaskRunner::run(service.requestAccess()));
-        const QList<EKEventPtr> events = TaskRunner::run(
+        const QList<EKEventConstPtr> events = TaskRunner::run(
             service.fetchEvents(rome(2025, 3, 1), rome(2025, 4, 1), std::nullopt));
         QCOMPARE(events.size(), 1);
 
@@ -309,10 +309,11 @@ private Q_SLOTS:
         StoreFixture::rewriteUnnoticed(path, edited);
 
         LogCapture log(lcEventStore().categoryName());
-        events.first()->setTitle(u"Mine"_s);
+        auto mine = std::make_shared<EKEvent>(*events.first());
+        mine->setTitle(u"Mine"_s);
         bool thrown = false;
         try {
-            TaskRunner::run(service.save(events.first(), EKSpan::ThisEvent));
+            TaskRunner::run(service.save(mine, EKSpan::ThisEvent));
         } catch (const LocalizedError& error) {
             thrown = true;
             QVERIFY(!error.localizedDescription().isEmpty());
@@ -323,7 +324,7 @@ private Q_SLOTS:
 
         thrown = false;
         try {
-            TaskRunner::run(service.deleteEvent(events.first(), EKSpan::ThisEvent));
+            TaskRunner::run(service.deleteEvent(mine, EKSpan::ThisEvent));
         } catch (const LocalizedError&) {
             thrown = true;
         }

@@ -12,7 +12,6 @@ namespace {
 
 const QTimeZone kRome("Europe/Rome");
 
-
 EKCalendarPtr calendarNamed(const QString& id, QColor color)
 {
     auto calendar = std::make_shared<EKCalendar>();
@@ -53,7 +52,7 @@ QStringList layout(const QList<DayEvents>& days)
     return result;
 }
 
-QList<DayEvents> file(const QList<EKEventPtr>& events, const QSet<QString>& selected = {},
+QList<DayEvents> file(const QList<EKEventConstPtr>& events, const QSet<QString>& selected = {},
     bool hidePast = false, const QDateTime& now = rome(2025, 3, 15, 12))
 {
     const MeetingURLDetector detector;
@@ -86,7 +85,7 @@ private Q_SLOTS:
     {
         QFETCH(QSet<QString>, selected);
         QFETCH(QStringList, expected);
-        const QList<EKEventPtr> events {
+        const QList<EKEventConstPtr> events {
             storeEvent(u"w"_s, rome(2025, 3, 10, 9), rome(2025, 3, 10, 10), kWork),
             storeEvent(u"h"_s, rome(2025, 3, 10, 11), rome(2025, 3, 10, 12), kHome),
             storeEvent(u"g"_s, rome(2025, 3, 11, 9), rome(2025, 3, 11, 10), kGym),
@@ -108,7 +107,7 @@ private Q_SLOTS:
         QFETCH(bool, hidePast);
         QFETCH(QStringList, expected);
         const QDateTime now = rome(2025, 3, 15, 12);
-        const QList<EKEventPtr> events {
+        const QList<EKEventConstPtr> events {
             storeEvent(u"ended"_s, rome(2025, 3, 15, 10), now.addSecs(-1)),
             storeEvent(u"endsNow"_s, rome(2025, 3, 15, 11), now),
             storeEvent(u"later"_s, rome(2025, 3, 15, 13), rome(2025, 3, 15, 14)),
@@ -119,7 +118,7 @@ private Q_SLOTS:
     void filingAndOrder()
     {
         // In the store's order, which is not the days' order.
-        const QList<EKEventPtr> events {
+        const QList<EKEventConstPtr> events {
             storeEvent(u"late"_s, rome(2025, 3, 12, 18), rome(2025, 3, 12, 19)),
             storeEvent(u"threeDays"_s, rome(2025, 3, 10, 9), rome(2025, 3, 12, 17)),
             storeEvent(u"sameA"_s, rome(2025, 3, 12, 9), rome(2025, 3, 12, 10)),
@@ -166,7 +165,7 @@ private Q_SLOTS:
 
     void colours()
     {
-        const QList<EKEventPtr> events {
+        const QList<EKEventConstPtr> events {
             // Four calendars on one day: the first three to appear.
             storeEvent(u"a"_s, rome(2025, 3, 10, 9), rome(2025, 3, 10, 10), kGym),
             storeEvent(u"b"_s, rome(2025, 3, 10, 10), rome(2025, 3, 10, 11), kWork),
@@ -195,7 +194,7 @@ private Q_SLOTS:
 
     void unselectedCalendarHasNoColour()
     {
-        const QList<EKEventPtr> events {
+        const QList<EKEventConstPtr> events {
             storeEvent(u"w"_s, rome(2025, 3, 10, 9), rome(2025, 3, 10, 10), kWork),
             storeEvent(u"h"_s, rome(2025, 3, 11, 9), rome(2025, 3, 11, 10), kHome),
         };

@@ -1,7 +1,7 @@
-#include "StoreFixture.h"
 #include "FixedClock.h"
 #include "Platform/CalendarStore/EKEventStore.h"
 #include "Services/EventStoreService.h"
+#include "StoreFixture.h"
 #include "TaskRunner.h"
 #include "TestDates.h"
 #include "TestEnvironment.h"
@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QTimeZone kRome("Europe/Rome");
-
 
 QStringList titles(const QList<CalendarEvent>& events)
 {
@@ -135,7 +134,7 @@ private Q_SLOTS:
         EKEventStore reference(m_store->root());
         QVERIFY(reference.requestFullAccessToEvents());
         QStringList storeOrder;
-        for (const EKEventPtr& event :
+        for (const EKEventConstPtr& event :
             reference.eventsMatchingPredicate(reference.predicateForEvents(
                 rome(2024, 6, 15, 12), rome(2026, 6, 15, 12), std::nullopt))) {
             const QString title = event->title().value_or(QString());

@@ -94,7 +94,7 @@ struct PopoverFixture
     {
         const auto events = TaskRunner::run(
             state().eventStore().fetchEvents(rome(2025, 1, 1), rome(2025, 6, 1), std::nullopt));
-        return int(std::count_if(events.cbegin(), events.cend(), [&](const EKEventPtr& event) {
+        return int(std::count_if(events.cbegin(), events.cend(), [&](const EKEventConstPtr& event) {
             return event->title().value_or(QString()).startsWith(titleStart);
         }));
     }

@@ -228,11 +228,12 @@ private Q_SLOTS:
         harness->clock.advance(60);
         EKEventStore other(harness->storeRoot());
         QVERIFY(other.requestFullAccessToEvents());
-        const QList<EKEventPtr> events = other.eventsMatchingPredicate(
+        const QList<EKEventConstPtr> events = other.eventsMatchingPredicate(
             other.predicateForEvents(rome(2025, 3, 7), rome(2025, 3, 8), std::nullopt));
         QCOMPARE(events.size(), 1);
-        events.first()->setTitle(u"Design review"_s);
-        other.saveEvent(events.first(), EKSpan::ThisEvent);
+        auto edited = std::make_shared<EKEvent>(*events.first());
+        edited->setTitle(u"Design review"_s);
+        other.saveEvent(edited, EKSpan::ThisEvent);
         TaskRunner::run(harness->state->refreshAll());
 
         const QString expected = u"7 Mar · Design review in 24 min"_s;

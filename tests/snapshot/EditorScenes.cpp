@@ -53,7 +53,7 @@ EKEventConstPtr dinnerWithGiulia(SnapshotContext& context)
     context.waitUntil([&] {
         const auto events = TaskRunner::run(context.appState.eventStore().fetchEvents(
             rome(2025, 3, 13), rome(2025, 3, 14), std::nullopt));
-        for (const EKEventPtr& event : events) {
+        for (const EKEventConstPtr& event : events) {
             if (event->title() == u"Dinner with Giulia"_s)
                 found = event;
         }
@@ -67,7 +67,7 @@ EKEventConstPtr weeklyPlanning(SnapshotContext& context)
     EventStoreService& store = context.appState.eventStore();
     const auto events
         = TaskRunner::run(store.fetchEvents(rome(2025, 3, 17), rome(2025, 3, 18), std::nullopt));
-    for (const EKEventPtr& event : events) {
+    for (const EKEventConstPtr& event : events) {
         if (event->title() == u"Weekly planning"_s)
             return event;
     }

@@ -10,16 +10,18 @@
 
 // Short forms of the store queries that the store tests make.
 
-inline QList<EKEventPtr> query(EKEventStore& store, const QDateTime& from, const QDateTime& to)
+// The store's shared events, as a query hands them out.
+inline QList<EKEventConstPtr> query(EKEventStore& store, const QDateTime& from, const QDateTime& to)
 {
     return store.eventsMatchingPredicate(store.predicateForEvents(from, to, std::nullopt));
 }
 
-inline EKEventPtr byTitle(const QList<EKEventPtr>& events, const QString& title)
+// A copy of the event with that title, which the test may change and save; null when none.
+inline EKEventPtr byTitle(const QList<EKEventConstPtr>& events, const QString& title)
 {
-    for (const EKEventPtr& e : events) {
+    for (const EKEventConstPtr& e : events) {
         if (e->title() == title)
-            return e;
+            return std::make_shared<EKEvent>(*e);
     }
     return nullptr;
 }

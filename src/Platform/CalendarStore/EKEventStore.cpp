@@ -45,7 +45,7 @@ EKEventPredicate EKEventStore::predicateForEvents(const QDateTime& startDate,
     return EKEventPredicate { startDate, endDate, calendars };
 }
 
-QList<EKEventPtr> EKEventStore::eventsMatchingPredicate(const EKEventPredicate& predicate)
+QList<EKEventConstPtr> EKEventStore::eventsMatchingPredicate(const EKEventPredicate& predicate)
 {
     return m_root->events(predicate);
 }
@@ -89,9 +89,9 @@ EKEventPtr EKEventStore::eventWithIdentifier(
     // The occurrence that starts there overlaps the first second from there, and so does an
     // occurrence moved there on its own; a query that short reads next to nothing.
     const EKEventPredicate around { occurrenceStart, occurrenceStart.addSecs(1), std::nullopt };
-    for (const EKEventPtr& event : m_root->events(around)) {
+    for (const EKEventConstPtr& event : m_root->events(around)) {
         if (event->eventIdentifier() == identifier && event->startDate() == occurrenceStart)
-            return event;
+            return std::make_shared<EKEvent>(*event);
     }
     return nullptr;
 }

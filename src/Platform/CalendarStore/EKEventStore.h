@@ -66,8 +66,10 @@ public:
 
     EKEventPredicate predicateForEvents(const QDateTime& startDate, const QDateTime& endDate,
         const std::optional<QList<EKCalendarPtr>>& calendars) const;
-    // Every event and occurrence overlapping the predicate's range, in no promised order.
-    QList<EKEventPtr> eventsMatchingPredicate(const EKEventPredicate& predicate);
+    // Every event and occurrence overlapping the predicate's range, in no promised order. The
+    // events are shared: the store hands the same objects out again (to every connection and
+    // thread) while they stay as they are; to change one, change a copy.
+    QList<EKEventConstPtr> eventsMatchingPredicate(const EKEventPredicate& predicate);
 
     EKReminderPredicate predicateForReminders(
         const std::optional<QList<EKCalendarPtr>>& calendars) const;

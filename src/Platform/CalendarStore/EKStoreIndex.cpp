@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace CalendarStore {
 
@@ -212,6 +213,7 @@ void CollectionIndex::drop(quint32 index)
     }
     unqueue(index);
     m_bySeries.remove(slot.series.get());
+    m_madeCount -= slot.madeCount;
     slot = IndexSlot();
     m_free.push_back(index);
 }
@@ -248,6 +250,11 @@ void CollectionIndex::expanded(quint32 index)
     IndexSlot& slot = m_slots[index];
     const Series& s = *slot.series;
     unqueue(index);
+    // The events made know whether they are the first occurrence: a series whose first
+    // occurrence moved (or whose indexed occurrences a cap cut) makes them again.
+    const bool firstMoved
+        = (slot.indexed.empty() ? std::optional<qint64>() : std::optional(slot.indexed.front()))
+        != (s.occurrences.empty() ? std::optional<qint64>() : std::optional(s.occurrences.front()));
     // Expansion starts over from the series' start each time; what was indexed before is
     // nearly always a prefix of what it gives now, but a cap may cut it otherwise.
     std::vector<qint64> added;
@@ -265,9 +272,94 @@ void CollectionIndex::expanded(quint32 index)
                 space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
         }
     }
+    if (firstMoved || !removed.empty())
+        dropMadeOf(slot);
     insertOccurrences(index, added);
     slot.indexed = s.occurrences;
     queue(index);
+}
+
+EKEventConstPtr CollectionIndex::madeFor(const IndexEntry& entry, quint64 stamp)
+{
+    IndexSlot& slot = m_slots[entry.slot];
+    if (slot.madeCount == 0)
+        return nullptr;
+    MadeEvent* made = nullptr;
+    if (entry.item == IndexEntry::kMasterOccurrence) {
+        const auto it = slot.madeOccurrences.find(entry.start);
+        if (it != slot.madeOccurrences.end())
+            made = &*it;
+    } else {
+        const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
+        if (at < slot.madeItems.size() && slot.madeItems[at].event)
+            made = &slot.madeItems[at];
+    }
+    if (!made)
+        return nullptr;
+    made->stamp = stamp;
+    return made->event;
+}
+
+void CollectionIndex::keepMade(const IndexEntry& entry, EKEventConstPtr event, quint64 stamp)
+{
+    IndexSlot& slot = m_slots[entry.slot];
+    MadeEvent* made;
+    if (entry.item == IndexEntry::kMasterOccurrence) {
+        made = &slot.madeOccurrences[entry.start];
+    } else {
+        const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
+        if (slot.madeItems.size() <= at)
+            slot.madeItems.resize(at + 1);
+        made = &slot.madeItems[at];
+    }
+    if (!made->event) {
+        ++slot.madeCount;
+        ++m_madeCount;
+    }
+    made->event = std::move(event);
+    made->stamp = stamp;
+}
+
+void CollectionIndex::dropMade(quint64 keepStamp)
+{
+    if (m_madeCount == 0)
+        return;
+    for (IndexSlot& slot : m_slots) {
+        if (slot.madeCount == 0)
+            continue;
+        if (keepStamp == 0) {
+            dropMadeOf(slot);
+            continue;
+        }
+        for (auto it = slot.madeOccurrences.begin(); it != slot.madeOccurrences.end();) {
+            if (it->stamp < keepStamp) {
+                it = slot.madeOccurrences.erase(it);
+                --slot.madeCount;
+                --m_madeCount;
+            } else {
+                ++it;
+            }
+        }
+        for (MadeEvent& made : slot.madeItems) {
+            if (made.event && made.stamp < keepStamp) {
+                made = MadeEvent();
+                --slot.madeCount;
+                --m_madeCount;
+            }
+        }
+        if (slot.madeCount == 0) {
+            slot.madeOccurrences = {};
+            slot.madeItems = {};
+        }
+    }
+}
+
+void CollectionIndex::dropMadeOf(IndexSlot& slot)
+{
+    m_madeCount -= slot.madeCount;
+    slot.madeCount = 0;
+    slot.madeOccurrences = {};
+    slot.madeItems = {};
 }
 
 } // namespace CalendarStore

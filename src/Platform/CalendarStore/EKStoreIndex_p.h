@@ -94,6 +94,14 @@ template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 h
     }
 }
 
+// An event handed out for an indexed item, kept to be handed out again: with the stamp of the
+// last query that took it.
+struct MadeEvent
+{
+    EKEventConstPtr event;
+    quint64 stamp = 0;
+};
+
 // A series the index holds, with the file it came from.
 struct IndexSlot
 {
@@ -107,6 +115,11 @@ struct IndexSlot
     // The current query's count of occurrences given (kMaxOccurrencesPerQuery).
     quint64 queryStamp = 0;
     int given = 0;
+    // The events made for its items, which go with the series: the master's occurrences by
+    // start key; the items by place (0: a master that does not repeat, 1 + i: override i).
+    QHash<qint64, MadeEvent> madeOccurrences;
+    std::vector<MadeEvent> madeItems;
+    std::size_t madeCount = 0;
 };
 
 class CollectionIndex
@@ -130,12 +143,20 @@ public:
     // The slot of a series the index holds, or -1.
     qint64 slotOf(const Series* series) const { return m_bySeries.value(series, -1); }
 
+    // The event kept for an entry, or null; one found takes the stamp.
+    EKEventConstPtr madeFor(const IndexEntry& entry, quint64 stamp);
+    void keepMade(const IndexEntry& entry, EKEventConstPtr event, quint64 stamp);
+    // Drops the kept events whose stamp is older than keepStamp (0: every one).
+    void dropMade(quint64 keepStamp = 0);
+    std::size_t madeCount() const { return m_madeCount; }
+
 private:
     void add(const void* file, const std::shared_ptr<Series>& series);
     void drop(quint32 slot);
     void insertOccurrences(quint32 slot, const std::vector<qint64>& keys);
     void queue(quint32 slot);
     void unqueue(quint32 slot);
+    void dropMadeOf(IndexSlot& slot);
 
     IntervalIndex m_epoch;
     IntervalIndex m_wall;
@@ -145,6 +166,7 @@ private:
     // Repeating series not expanded to the end, by the key up to which they are indexed.
     std::set<std::pair<qint64, quint32>> m_pendingEpoch;
     std::set<std::pair<qint64, quint32>> m_pendingWall;
+    std::size_t m_madeCount = 0;
 };
 
 } // namespace CalendarStore

@@ -17,6 +17,11 @@ constexpr qint64 kExpansionMarginSeconds = qint64(180) * 86400;
 constexpr int kExpansionRounds = 8;
 // From how many events a query makes them on the store's threads.
 constexpr std::size_t kParallelEvents = 4096;
+// How many events the store keeps to hand out again, at most (about 0.6 KB each): past it, the
+// events that the latest query did not take are let go.
+constexpr std::size_t kMaxKeptEvents = std::size_t(1) << 15;
+// Events that no query took in this many queries are let go as well.
+constexpr quint64 kKeptEventQueries = 256;
 
 bool isShown(const EKCalendarPtr& calendar)
 {
@@ -36,9 +41,9 @@ bool selected(const std::optional<QList<EKCalendarPtr>>& calendars, const EKCale
 
 } // namespace
 
-QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
+QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
 {
-    QList<EKEventPtr> out;
+    QList<EKEventConstPtr> out;
     QMutexLocker locker(&m_mutex);
     if (!m_eventAccess || !predicate.startDate.isValid() || !predicate.endDate.isValid()
         || predicate.endDate <= predicate.startDate)
@@ -66,6 +71,16 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     }
 
     m_times.use(readerZone());
+    if (m_times.zone().id() != m_madeZone) {
+        dropMadeLocked();
+        m_madeZone = m_times.zone().id();
+    }
+    for (Collection* collection : chosen) {
+        if (collection->madeCalendar != collection->eventCalendar) {
+            collection->index.dropMade();
+            collection->madeCalendar = collection->eventCalendar;
+        }
+    }
     const quint64 stamp = ++m_queryStamp;
     struct Hit
     {
@@ -104,6 +119,18 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     }
     hits.resize(kept);
 
+    // The events kept from earlier queries are handed out again; the others are made.
+    out.reserve(qsizetype(hits.size()));
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        if (EKEventConstPtr made = chosen[hits[i].collection]->index.madeFor(hits[i].entry, stamp))
+            out << std::move(made);
+        else
+            missing.push_back(i);
+    }
+    if (missing.empty())
+        return out;
+
     auto fill = [&](const Hit& h, const EKEventPtr& event,
                     const std::shared_ptr<EKItemStoreData>& data, bool sharedTimes) {
         const IndexEntry& hit = h.entry;
@@ -119,50 +146,76 @@ QList<EKEventPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             hit.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(hit.start)
                                                       : std::nullopt);
     };
-    out.reserve(qsizetype(hits.size()));
-    if (hits.size() < kParallelEvents) {
-        for (const Hit& h : hits) {
-            auto event = std::make_shared<EKEvent>();
-            fill(h, event, std::make_shared<EKItemStoreData>(), false);
-            out << std::move(event);
+    std::vector<EKEventPtr> made(missing.size());
+    if (missing.size() < kParallelEvents) {
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            made[i] = std::make_shared<EKEvent>();
+            fill(hits[missing[i]], made[i], std::make_shared<EKItemStoreData>(), false);
         }
-        return out;
-    }
-    // Many events are made on the store's threads. Their times are made here first, so that
-    // the threads only look them up.
-    for (const Hit& h : hits) {
-        const IndexSlot& slot = chosen[h.collection]->index.slot(h.entry.slot);
-        const Series& series = *slot.series;
-        const ParsedEvent& item
-            = h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
-        const EventTimeKeys keys = eventTimeKeys(item,
-            h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
-                                                          : std::nullopt);
-        if (keys.wall) {
-            m_times.fromWall(keys.start);
-            m_times.fromWall(keys.end);
-        } else {
-            m_times.fromEpoch(keys.start);
-            m_times.fromEpoch(keys.end);
+    } else {
+        // Many events are made on the store's threads. Their times are made here first, so
+        // that the threads only look them up.
+        for (std::size_t i : missing) {
+            const Hit& h = hits[i];
+            const IndexSlot& slot = chosen[h.collection]->index.slot(h.entry.slot);
+            const Series& series = *slot.series;
+            const ParsedEvent& item
+                = h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
+            const EventTimeKeys keys = eventTimeKeys(item,
+                h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
+                                                              : std::nullopt);
+            if (keys.wall) {
+                m_times.fromWall(keys.start);
+                m_times.fromWall(keys.end);
+            } else {
+                m_times.fromEpoch(keys.start);
+                m_times.fromEpoch(keys.end);
+            }
         }
+        // The objects are made here too: made on the threads, each in its thread's arena of
+        // the C library, they would hold far more memory once the caller frees them.
+        std::vector<std::shared_ptr<EKItemStoreData>> data(missing.size());
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            made[i] = std::make_shared<EKEvent>();
+            data[i] = std::make_shared<EKItemStoreData>();
+        }
+        constexpr std::size_t kPart = kParallelEvents / 4;
+        parallelFor((missing.size() + kPart - 1) / kPart, [&](std::size_t part) {
+            const std::size_t to = std::min(missing.size(), (part + 1) * kPart);
+            for (std::size_t i = part * kPart; i < to; ++i)
+                fill(hits[missing[i]], made[i], data[i], true);
+        });
     }
-    // The objects are made here too: made on the threads, each in its thread's arena of the C
-    // library, they would hold far more memory once the caller frees them.
-    std::vector<EKEventPtr> made(hits.size());
-    std::vector<std::shared_ptr<EKItemStoreData>> data(hits.size());
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        made[i] = std::make_shared<EKEvent>();
-        data[i] = std::make_shared<EKItemStoreData>();
-    }
-    constexpr std::size_t kPart = kParallelEvents / 4;
-    parallelFor((hits.size() + kPart - 1) / kPart, [&](std::size_t part) {
-        const std::size_t to = std::min(hits.size(), (part + 1) * kPart);
-        for (std::size_t i = part * kPart; i < to; ++i)
-            fill(hits[i], made[i], data[i], true);
-    });
-    for (EKEventPtr& event : made)
+    // What a query returns is kept up to a bound, the events of the latest queries first: a
+    // query that returns more keeps none of those it makes (they go with its result).
+    const bool keep = hits.size() <= kMaxKeptEvents;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        EKEventConstPtr event = std::move(made[i]);
+        if (keep)
+            chosen[hits[missing[i]].collection]->index.keepMade(
+                hits[missing[i]].entry, event, stamp);
         out << std::move(event);
+    }
+    if (keep) {
+        std::size_t kept = 0;
+        for (auto& [name, account] : m_accounts) {
+            for (auto& [cname, collection] : account.collections)
+                kept += collection.index.madeCount();
+        }
+        if (kept > kMaxKeptEvents)
+            dropMadeLocked(stamp);
+    }
+    if (stamp > kKeptEventQueries && stamp % kKeptEventQueries == 0)
+        dropMadeLocked(stamp - kKeptEventQueries);
     return out;
+}
+
+void EKStoreRoot::dropMadeLocked(quint64 keepStamp)
+{
+    for (auto& [name, account] : m_accounts) {
+        for (auto& [cname, collection] : account.collections)
+            collection.index.dropMade(keepStamp);
+    }
 }
 
 bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,

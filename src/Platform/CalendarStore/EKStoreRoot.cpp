@@ -117,6 +117,9 @@ bool EKStoreRoot::requestAccess(EKEntityType type)
     if (!hasAccount)
         createFirstAccount();
 
+    // Events kept from before access was given are never handed out with it.
+    if (type == EKEntityType::Event && !m_eventAccess)
+        dropMadeLocked();
     if (type == EKEntityType::Event)
         m_eventAccess = true;
     else

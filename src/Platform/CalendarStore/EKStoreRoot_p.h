@@ -58,7 +58,9 @@ public:
 
     bool requestAccess(EKEntityType type);
 
-    QList<EKEventPtr> events(const EKEventPredicate& predicate);
+    // Events that the store keeps and hands out again while their file, calendar and the
+    // reader's zone stay as they were: nobody changes them.
+    QList<EKEventConstPtr> events(const EKEventPredicate& predicate);
     QList<EKReminderPtr> reminders(const EKReminderPredicate& predicate);
     QList<EKCalendarPtr> calendars(EKEntityType type);
     EKCalendarPtr calendar(const QString& identifier);
@@ -117,8 +119,11 @@ private:
         // The series and reminders of the collection, one per identifier, files in name order.
         std::vector<std::pair<const ItemFile*, std::shared_ptr<CalendarStore::Series>>> series;
         std::vector<std::pair<const ItemFile*, const CalendarStore::ParsedTodo*>> todos;
-        // The events of those series by time.
+        // The events of those series by time, with the events made for them.
         CalendarStore::CollectionIndex index;
+        // The calendar the kept events show; another one (its title, colour or writability
+        // changed, or the account's addresses) makes them again.
+        EKCalendarPtr madeCalendar;
     };
     struct Account
     {
@@ -188,6 +193,8 @@ private:
     // Waits (the lock held, let go while waiting) until none of the series is being expanded.
     void waitForExpansions(const std::vector<std::shared_ptr<CalendarStore::Series>>& series);
     Collection* findCollection(const QString& identifier, EKEntityType type, Account** account);
+    // Lets the kept events go: those no query took since keepStamp (0: every one).
+    void dropMadeLocked(quint64 keepStamp = 0);
     // What the records of a file come from, for the event or the reminder side.
     static CalendarStore::ItemOrigin originOf(const Account& account, const Collection& collection,
         const ItemFile& file, EKEntityType type);
@@ -224,6 +231,8 @@ private:
     // Counts the queries, for each series' count of occurrences given to one.
     quint64 m_queryStamp = 0;
     CalendarStore::ReaderTimes m_times;
+    // The zone the kept events were made in.
+    QByteArray m_madeZone;
 
     QMutex m_dirtyMutex;
     QSet<QString> m_dirty;

@@ -161,7 +161,7 @@ void EKEventStoreTest::recurrenceWithExceptionsAndOverride()
     QVERIFY(store.requestFullAccessToEvents());
     QList<QDateTime> starts;
     QString identifier;
-    for (const EKEventPtr& e : query(store, rome(2025, 3, 1), rome(2025, 5, 1))) {
+    for (const EKEventConstPtr& e : query(store, rome(2025, 3, 1), rome(2025, 5, 1))) {
         if (!e->title()->startsWith(u"Weekly sync"_s))
             continue;
         starts << e->startDate();
@@ -214,11 +214,12 @@ void EKEventStoreTest::recurrenceInItsOwnZone()
               "END:VEVENT\r\nEND:VCALENDAR\r\n");
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    QList<EKEventPtr> events = query(store, rome(2025, 3, 1), rome(2025, 5, 1));
-    std::sort(events.begin(), events.end(),
-        [](const EKEventPtr& a, const EKEventPtr& b) { return a->startDate() < b->startDate(); });
+    QList<EKEventConstPtr> events = query(store, rome(2025, 3, 1), rome(2025, 5, 1));
+    std::sort(events.begin(), events.end(), [](const EKEventConstPtr& a, const EKEventConstPtr& b) {
+        return a->startDate() < b->startDate();
+    });
     QStringList starts;
-    for (const EKEventPtr& e : events) {
+    for (const EKEventConstPtr& e : events) {
         starts << e->startDate().toString(u"M-d HH:mm"_s);
         QCOMPARE(e->startDate().secsTo(e->endDate()), 3600);
     }
@@ -524,9 +525,9 @@ void EKEventStoreTest::hostileFiles()
     EKStoreRoot::setTestHooks(&hooks);
     const auto unhook = qScopeGuard([] { EKStoreRoot::setTestHooks(nullptr); });
     LogCapture log(MIRELO_APP_ID ".CalendarStore");
-    BackgroundRun<QList<EKEventPtr>> loading(
+    BackgroundRun<QList<EKEventConstPtr>> loading(
         [&] { return query(store, rome(2025, 3, 1), rome(2025, 3, 20)); });
-    std::optional<BackgroundRun<QList<EKEventPtr>>> querying;
+    std::optional<BackgroundRun<QList<EKEventConstPtr>>> querying;
     // The reading goes on before the threads are joined, whatever the outcome.
     const auto release = qScopeGuard([&] { proceed.release(100); });
     const bool isRead = hostile.bytes.size() <= 1024 * 1024;
@@ -540,9 +541,9 @@ void EKEventStoreTest::hostileFiles()
     QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 20000);
     if (isRead)
         QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 5000);
-    const QList<EKEventPtr> events = loading.result();
+    const QList<EKEventConstPtr> events = loading.result();
     int count = 0;
-    for (const EKEventPtr& e : events) {
+    for (const EKEventConstPtr& e : events) {
         if (e->title() == QString::fromLatin1(hostile.title)) {
             ++count;
             QCOMPARE(e->notes().has_value(), hasNotes);

@@ -130,7 +130,7 @@ void EKEventStoreRecoveryTest::stopBetweenWritesIsRolledForward()
     EKEventStore store(root);
     QVERIFY(store.requestFullAccessToEvents());
     QStringList found;
-    for (const EKEventPtr& e : query(store, rome(2025, 3, 1), rome(2025, 6, 1))) {
+    for (const EKEventConstPtr& e : query(store, rome(2025, 3, 1), rome(2025, 6, 1))) {
         if (e->title()->contains(u"sync"_s) || e->title()->contains(u"lunch"_s))
             found << e->startDate().toString(u"M-d HH:mm "_s) + *e->title() + u" in "_s
                     + e->calendar()->title();

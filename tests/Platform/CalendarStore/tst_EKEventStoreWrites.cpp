@@ -306,7 +306,7 @@ void EKEventStoreWritesTest::removeOccurrences()
     EKEventPtr target;
     for (const auto& e : query(store, rome(2025, 3, day), rome(2025, 3, day + 1))) {
         if (e->title()->startsWith(u"Weekly sync"_s))
-            target = e;
+            target = std::make_shared<EKEvent>(*e);
     }
     QVERIFY(target);
     store.removeEvent(target, EKSpan(span));

@@ -31,11 +31,22 @@ QByteArray stamp(const QDateTime& instant)
     return StoreFixture::local(instant);
 }
 
+// The event titled so that starts at start, or null.
+EKEventConstPtr eventAt(
+    const QList<EKEventConstPtr>& events, const QString& title, const QDateTime& start)
+{
+    for (const EKEventConstPtr& e : events) {
+        if (e->title() == title && e->startDate() == start)
+            return e;
+    }
+    return nullptr;
+}
+
 // The starts of the events titled so, in order.
-QList<QDateTime> startsOf(const QList<EKEventPtr>& events, const QString& title)
+QList<QDateTime> startsOf(const QList<EKEventConstPtr>& events, const QString& title)
 {
     QList<QDateTime> out;
-    for (const EKEventPtr& e : events) {
+    for (const EKEventConstPtr& e : events) {
         if (e->title() == title)
             out << e->startDate();
     }
@@ -64,6 +75,7 @@ private Q_SLOTS:
     void removedFilesAndFolders();
     void filesThatChangeTheirEvents();
     void manyEventsAtOnce();
+    void sharedEventsUntilTheyChange();
 };
 
 void EKStoreIndexTest::windowEdges_data()
@@ -163,7 +175,7 @@ void EKStoreIndexTest::longEventsBeforeTheWindow()
             rome(2025, 1, 6, 9).addDays(days), { "RRULE:FREQ=WEEKLY" }));
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const QList<EKEventPtr> events = query(store, windowStart, windowStart.addDays(1));
+    const QList<EKEventConstPtr> events = query(store, windowStart, windowStart.addDays(1));
     QVERIFY(byTitle(events, u"In"_s));
     QVERIFY(!byTitle(events, u"Out"_s));
     QVERIFY(byTitle(events, u"Day"_s));
@@ -195,7 +207,7 @@ void EKStoreIndexTest::openEndedSeriesGrowOnDemand()
     // Further and further ahead, then back: each window holds its own occurrences once.
     for (const int year : { 2025, 2026, 2031, 2045, 2021, 2045 }) {
         const QDateTime from = rome(year, 3, 1);
-        const QList<EKEventPtr> events = query(store, from, from.addDays(42));
+        const QList<EKEventConstPtr> events = query(store, from, from.addDays(42));
         const QList<QDateTime> weekly = startsOf(events, u"Weekly"_s);
         QCOMPARE(weekly.size(), 6);
         for (const QDateTime& start : weekly) {
@@ -247,8 +259,8 @@ void EKStoreIndexTest::queryWaitsForAnExpansionElsewhere()
     hooks.waitingForExpansion = [&] { ++waits; };
     EKStoreRoot::setTestHooks(&hooks);
     const auto unhook = qScopeGuard([] { EKStoreRoot::setTestHooks(nullptr); });
-    std::optional<BackgroundRun<QList<EKEventPtr>>> expander;
-    std::optional<BackgroundRun<QList<EKEventPtr>>> waiter;
+    std::optional<BackgroundRun<QList<EKEventConstPtr>>> expander;
+    std::optional<BackgroundRun<QList<EKEventConstPtr>>> waiter;
     // The expansion goes on before the threads are joined, whatever the outcome.
     const auto release = qScopeGuard([&] { proceed.release(100); });
 
@@ -346,7 +358,7 @@ void EKStoreIndexTest::changedFileUpdatesOnlyItsEntries()
         StoreFixture::calendar(StoreFixture::event("moving", "Moved", rome(2025, 3, 12, 15),
             rome(2025, 3, 12, 16), { "RRULE:FREQ=DAILY;COUNT=3" })));
     QVERIFY(store.requestFullAccessToEvents()); // looks at every file again
-    const QList<EKEventPtr> events = query(store, from, to);
+    const QList<EKEventConstPtr> events = query(store, from, to);
     QCOMPARE(store.parsedFileCount(), parsed + 1);
     QVERIFY(startsOf(events, u"Moving"_s).isEmpty());
     QCOMPARE(startsOf(events, u"Moved"_s),
@@ -388,7 +400,7 @@ void EKStoreIndexTest::exceptionsAndOverridesChange()
         + stamp(rome(2025, 3, 19, 14)) + "\r\nDTEND;TZID=Europe/Rome:"
         + stamp(rome(2025, 3, 19, 15)) + "\r\nSUMMARY:Sync (moved)\r\nEND:VEVENT\r\n";
     rewrite(master + moved);
-    QList<EKEventPtr> events = query(store, from, to);
+    QList<EKEventConstPtr> events = query(store, from, to);
     QCOMPARE(startsOf(events, u"Sync"_s),
         (QList<QDateTime> { rome(2025, 3, 3, 9), rome(2025, 3, 10, 9), rome(2025, 3, 24, 9) }));
     QCOMPARE(startsOf(events, u"Sync (moved)"_s), QList<QDateTime> { rome(2025, 3, 19, 14) });
@@ -425,7 +437,7 @@ void EKStoreIndexTest::removedFilesAndFolders()
 
     QVERIFY(QFile::remove(gone));
     QVERIFY(store.requestFullAccessToEvents());
-    QList<EKEventPtr> events = query(store, from, to);
+    QList<EKEventConstPtr> events = query(store, from, to);
     QCOMPARE(events.size(), 2);
     QVERIFY(byTitle(events, u"Kept"_s) && byTitle(events, u"Other"_s));
     // Nor does a later window find what the file held.
@@ -456,7 +468,7 @@ void EKStoreIndexTest::filesThatChangeTheirEvents()
     QVERIFY(store.requestFullAccessToReminders());
     auto titles = [&] {
         QStringList out;
-        for (const EKEventPtr& e : query(store, rome(2025, 3, 10), rome(2025, 3, 11)))
+        for (const EKEventConstPtr& e : query(store, rome(2025, 3, 10), rome(2025, 3, 11)))
             out << e->title().value_or(QString());
         out.sort();
         return out;
@@ -510,7 +522,7 @@ void EKStoreIndexTest::manyEventsAtOnce()
     QVERIFY(store.requestFullAccessToEvents());
     const QDateTime from = rome(2025, 3, 1);
     const QDateTime to = rome(2025, 6, 1);
-    const QList<EKEventPtr> events = query(store, from, to);
+    const QList<EKEventConstPtr> events = query(store, from, to);
     QCOMPARE(events.size(), 5 * 1500);
     for (int i = 0; i < 5; ++i) {
         const QList<QDateTime> starts = startsOf(events, u"Hourly %1"_s.arg(i));
@@ -518,7 +530,7 @@ void EKStoreIndexTest::manyEventsAtOnce()
         for (int k = 0; k < starts.size(); k += 97)
             QCOMPARE(starts.at(k), first.addSecs(i * 60 + qint64(k) * 3600));
     }
-    for (const EKEventPtr& e : events) {
+    for (const EKEventConstPtr& e : events) {
         QCOMPARE(e->endDate(), e->startDate().addSecs(600));
         QVERIFY(e->calendar() && e->calendar()->title() == u"Cal"_s);
         QVERIFY(e->attendees() && e->attendees()->first().isCurrentUser);
@@ -526,6 +538,90 @@ void EKStoreIndexTest::manyEventsAtOnce()
     }
     // The same again, from what the first query made.
     QCOMPARE(query(store, from, to).size(), events.size());
+}
+
+void EKStoreIndexTest::sharedEventsUntilTheyChange()
+{
+    // Queries hand out the objects they made before while the file, the calendar and the zone
+    // stay; whatever changes gives new objects, and the ones handed out stay as they were.
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s);
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
+        StoreFixture::event("weekly", "Weekly", rome(2025, 3, 3, 9), rome(2025, 3, 3, 10),
+            { "RRULE:FREQ=WEEKLY" }));
+    const QString single = StoreFixture::writeItem(calendar, u"single.ics"_s,
+        StoreFixture::event("single", "Single", rome(2025, 3, 12, 9), rome(2025, 3, 12, 10)));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 4, 1);
+    const QList<EKEventConstPtr> first = query(store, from, to);
+    QCOMPARE(first.size(), 6);
+
+    // Again, on another connection, and in a window inside the first: the same objects.
+    EKEventStore other(fixture.root());
+    QVERIFY(other.requestFullAccessToEvents());
+    for (const QList<EKEventConstPtr>& again : { query(store, from, to), query(other, from, to) }) {
+        QCOMPARE(again.size(), first.size());
+        for (const EKEventConstPtr& e : again)
+            QCOMPARE(eventAt(first, *e->title(), e->startDate()), e);
+    }
+    const QList<EKEventConstPtr> inside = query(store, rome(2025, 3, 10), rome(2025, 3, 13));
+    QCOMPARE(inside.size(), 2);
+    QCOMPARE(eventAt(inside, u"Weekly"_s, rome(2025, 3, 10, 9)),
+        eventAt(first, u"Weekly"_s, rome(2025, 3, 10, 9)));
+    QCOMPARE(eventAt(inside, u"Single"_s, rome(2025, 3, 12, 9)),
+        eventAt(first, u"Single"_s, rome(2025, 3, 12, 9)));
+    // A lookup gives a copy of its own, which a caller may change.
+    const EKEventPtr looked = store.eventWithIdentifier(
+        *eventAt(first, u"Weekly"_s, rome(2025, 3, 10, 9))->eventIdentifier(),
+        rome(2025, 3, 10, 9));
+    QVERIFY(looked);
+    QVERIFY(looked != eventAt(first, u"Weekly"_s, rome(2025, 3, 10, 9)));
+    looked->setTitle(u"Changed here"_s);
+    QVERIFY(eventAt(query(store, from, to), u"Weekly"_s, rome(2025, 3, 10, 9)));
+
+    // Another program changes one file: only its events are new.
+    StoreFixture::write(single,
+        StoreFixture::calendar(
+            StoreFixture::event("single", "Renamed", rome(2025, 3, 12, 9), rome(2025, 3, 12, 10))));
+    QVERIFY(store.requestFullAccessToEvents());
+    const QList<EKEventConstPtr> renamed = query(store, from, to);
+    QCOMPARE(renamed.size(), 6);
+    QVERIFY(!eventAt(renamed, u"Single"_s, rome(2025, 3, 12, 9)));
+    QVERIFY(eventAt(renamed, u"Renamed"_s, rome(2025, 3, 12, 9)));
+    QCOMPARE(eventAt(renamed, u"Weekly"_s, rome(2025, 3, 17, 9)),
+        eventAt(first, u"Weekly"_s, rome(2025, 3, 17, 9)));
+    QCOMPARE(eventAt(first, u"Single"_s, rome(2025, 3, 12, 9))->title(), u"Single"_s);
+
+    // The calendar's title changes: every event shows the new one.
+    StoreFixture::write(calendar + u"/displayname"_s, "Work\n");
+    QVERIFY(store.requestFullAccessToEvents());
+    const QList<EKEventConstPtr> retitled = query(store, from, to);
+    QCOMPARE(retitled.size(), 6);
+    for (const EKEventConstPtr& e : retitled) {
+        QCOMPARE(e->calendar()->title(), u"Work"_s);
+        QVERIFY(!first.contains(e));
+    }
+    QCOMPARE(eventAt(first, u"Weekly"_s, rome(2025, 3, 17, 9))->calendar()->title(), u"Cal"_s);
+
+    // The reader's zone changes: the times are made again in it.
+    {
+        TimeZoneGuard tokyo("Asia/Tokyo");
+        const QDateTime tokyoFrom(QDate(2025, 3, 1), QTime(0, 0), QTimeZone("Asia/Tokyo"));
+        const QList<EKEventConstPtr> there = query(store, tokyoFrom, tokyoFrom.addMonths(1));
+        const EKEventConstPtr weekly
+            = eventAt(there, u"Weekly"_s, rome(2025, 3, 17, 9).toTimeZone(QTimeZone("Asia/Tokyo")));
+        QVERIFY(weekly);
+        QVERIFY(!retitled.contains(weekly));
+        QCOMPARE(weekly->startDate().timeZone().id(), QByteArray("Asia/Tokyo"));
+    }
+    const QList<EKEventConstPtr> back = query(store, from, to);
+    QCOMPARE(back.size(), 6);
+    for (const EKEventConstPtr& e : back)
+        QCOMPARE(e->startDate().timeZone().id(), QByteArray("Europe/Rome"));
 }
 
 MIRELO_TEST_MAIN(EKStoreIndexTest)

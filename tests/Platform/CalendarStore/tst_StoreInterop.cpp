@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // One line per event: start, end (all-day: first and last day) and title, as khal lists them.
-QString describe(const EKEventPtr& e)
+QString describe(const EKEventConstPtr& e)
 {
     if (e->isAllDay())
         return e->startDate().toString(u"yyyy-MM-dd"_s) + u" | "_s
@@ -30,7 +30,7 @@ QString describe(const EKEventPtr& e)
 QStringList describeAll(EKEventStore& store, const QDateTime& from, const QDateTime& to)
 {
     QStringList out;
-    for (const EKEventPtr& e :
+    for (const EKEventConstPtr& e :
         store.eventsMatchingPredicate(store.predicateForEvents(from, to, std::nullopt)))
         out << describe(e);
     out.sort();
@@ -76,8 +76,9 @@ void writeSample(EKEventStore& store)
 
     const auto week2 = store.eventsMatchingPredicate(
         store.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 10, 9, 1), std::nullopt));
-    for (const EKEventPtr& e : week2) {
-        if (e->title() == u"Standup"_s) {
+    for (const EKEventConstPtr& result : week2) {
+        if (result->title() == u"Standup"_s) {
+            auto e = std::make_shared<EKEvent>(*result);
             e->setStartDate(rome(2025, 3, 10, 10));
             e->setEndDate(rome(2025, 3, 10, 10, 15));
             e->setTitle(u"Standup (late)"_s);
@@ -86,7 +87,7 @@ void writeSample(EKEventStore& store)
     }
     const auto week3 = store.eventsMatchingPredicate(
         store.predicateForEvents(rome(2025, 3, 17), rome(2025, 3, 18), std::nullopt));
-    for (const EKEventPtr& e : week3) {
+    for (const EKEventConstPtr& e : week3) {
         if (e->title() == u"Standup"_s)
             store.removeEvent(e, EKSpan::ThisEvent);
     }
@@ -231,9 +232,10 @@ void StoreInteropTest::vdirsyncerRadicaleRoundTrip()
     QCOMPARE(describeAll(copy, rome(2025, 3, 1), rome(2025, 4, 1)), written);
 
     // A change made on the copy travels back.
-    for (const EKEventPtr& e : copy.eventsMatchingPredicate(
+    for (const EKEventConstPtr& result : copy.eventsMatchingPredicate(
              copy.predicateForEvents(rome(2025, 3, 10), rome(2025, 3, 11), std::nullopt))) {
-        if (e->title() == u"Planning"_s) {
+        if (result->title() == u"Planning"_s) {
+            auto e = std::make_shared<EKEvent>(*result);
             e->setTitle(u"Planning (moved)"_s);
             e->setStartDate(rome(2025, 3, 10, 15));
             e->setEndDate(rome(2025, 3, 10, 16));

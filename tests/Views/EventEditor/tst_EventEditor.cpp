@@ -110,7 +110,7 @@ private:
     {
         const auto events
             = TaskRunner::run(state().eventStore().fetchEvents(day, day.addDays(1), std::nullopt));
-        for (const EKEventPtr& event : events) {
+        for (const EKEventConstPtr& event : events) {
             if (event->title() == title)
                 return event;
         }
