@@ -82,6 +82,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         }
     }
     const quint64 stamp = ++m_queryStamp;
+    if (stamp > kKeptEventQueries && stamp % kKeptEventQueries == 0)
+        dropMadeLocked(stamp - kKeptEventQueries);
     struct Hit
     {
         IndexEntry entry;
@@ -93,12 +95,15 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         chosen[c]->index.space(false).forEachOverlapping(range.from, range.to, collect);
         chosen[c]->index.space(true).forEachOverlapping(range.wallFrom, range.wallTo, collect);
     }
-    // Each series gives a query kMaxOccurrencesPerQuery occurrences at most.
+    // Each series gives a query kMaxOccurrencesPerQuery occurrences at most. The events kept
+    // from earlier queries are handed out again; the hits left are those to make.
+    out.reserve(qsizetype(hits.size()));
     std::size_t kept = 0;
     for (const Hit& h : hits) {
         const IndexEntry& hit = h.entry;
+        CollectionIndex& index = chosen[h.collection]->index;
         if (hit.item == IndexEntry::kMasterOccurrence) {
-            IndexSlot& slot = chosen[h.collection]->index.slot(hit.slot);
+            IndexSlot& slot = index.slot(hit.slot);
             if (slot.queryStamp != stamp) {
                 slot.queryStamp = stamp;
                 slot.given = 0;
@@ -115,21 +120,15 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 continue;
             }
         }
-        hits[kept++] = h;
-    }
-    hits.resize(kept);
-
-    // The events kept from earlier queries are handed out again; the others are made.
-    out.reserve(qsizetype(hits.size()));
-    std::vector<std::size_t> missing;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        if (EKEventConstPtr made = chosen[hits[i].collection]->index.madeFor(hits[i].entry, stamp))
+        if (EKEventConstPtr made = index.madeFor(hit, stamp))
             out << std::move(made);
         else
-            missing.push_back(i);
+            hits[kept++] = h;
     }
-    if (missing.empty())
+    hits.resize(kept);
+    if (hits.empty())
         return out;
+    const std::size_t resultSize = std::size_t(out.size()) + hits.size();
 
     auto fill = [&](const Hit& h, const EKEventPtr& event,
                     const std::shared_ptr<EKItemStoreData>& data, bool sharedTimes) {
@@ -146,16 +145,16 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             hit.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(hit.start)
                                                       : std::nullopt);
     };
-    std::vector<EKEventPtr> made(missing.size());
-    if (missing.size() < kParallelEvents) {
-        for (std::size_t i = 0; i < missing.size(); ++i) {
+    std::vector<EKEventPtr> made(hits.size());
+    if (hits.size() < kParallelEvents) {
+        for (std::size_t i = 0; i < hits.size(); ++i) {
             made[i] = std::make_shared<EKEvent>();
-            fill(hits[missing[i]], made[i], std::make_shared<EKItemStoreData>(), false);
+            fill(hits[i], made[i], std::make_shared<EKItemStoreData>(), false);
         }
     } else {
         // Many events are made on the store's threads. Their times are made here first, so
         // that the threads only look them up.
-        for (std::size_t i : missing) {
+        for (std::size_t i = 0; i < hits.size(); ++i) {
             const Hit& h = hits[i];
             const IndexSlot& slot = chosen[h.collection]->index.slot(h.entry.slot);
             const Series& series = *slot.series;
@@ -174,39 +173,36 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         }
         // The objects are made here too: made on the threads, each in its thread's arena of
         // the C library, they would hold far more memory once the caller frees them.
-        std::vector<std::shared_ptr<EKItemStoreData>> data(missing.size());
-        for (std::size_t i = 0; i < missing.size(); ++i) {
+        std::vector<std::shared_ptr<EKItemStoreData>> data(hits.size());
+        for (std::size_t i = 0; i < hits.size(); ++i) {
             made[i] = std::make_shared<EKEvent>();
             data[i] = std::make_shared<EKItemStoreData>();
         }
         constexpr std::size_t kPart = kParallelEvents / 4;
-        parallelFor((missing.size() + kPart - 1) / kPart, [&](std::size_t part) {
-            const std::size_t to = std::min(missing.size(), (part + 1) * kPart);
+        parallelFor((hits.size() + kPart - 1) / kPart, [&](std::size_t part) {
+            const std::size_t to = std::min(hits.size(), (part + 1) * kPart);
             for (std::size_t i = part * kPart; i < to; ++i)
-                fill(hits[missing[i]], made[i], data[i], true);
+                fill(hits[i], made[i], data[i], true);
         });
     }
     // What a query returns is kept up to a bound, the events of the latest queries first: a
     // query that returns more keeps none of those it makes (they go with its result).
-    const bool keep = hits.size() <= kMaxKeptEvents;
-    for (std::size_t i = 0; i < missing.size(); ++i) {
+    const bool keep = resultSize <= kMaxKeptEvents;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
         EKEventConstPtr event = std::move(made[i]);
         if (keep)
-            chosen[hits[missing[i]].collection]->index.keepMade(
-                hits[missing[i]].entry, event, stamp);
+            chosen[hits[i].collection]->index.keepMade(hits[i].entry, event, stamp);
         out << std::move(event);
     }
     if (keep) {
-        std::size_t kept = 0;
+        std::size_t held = 0;
         for (auto& [name, account] : m_accounts) {
             for (auto& [cname, collection] : account.collections)
-                kept += collection.index.madeCount();
+                held += collection.index.madeCount();
         }
-        if (kept > kMaxKeptEvents)
+        if (held > kMaxKeptEvents)
             dropMadeLocked(stamp);
     }
-    if (stamp > kKeptEventQueries && stamp % kKeptEventQueries == 0)
-        dropMadeLocked(stamp - kKeptEventQueries);
     return out;
 }
 
