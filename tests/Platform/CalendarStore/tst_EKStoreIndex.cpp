@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QTest>
 
 #include <atomic>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void filesThatChangeTheirEvents();
     void manyEventsAtOnce();
     void sharedEventsUntilTheyChange();
+    void sharedEventsAcrossThreads();
 };
 
 void EKStoreIndexTest::windowEdges_data()
@@ -622,6 +624,54 @@ void EKStoreIndexTest::sharedEventsUntilTheyChange()
     QCOMPARE(back.size(), 6);
     for (const EKEventConstPtr& e : back)
         QCOMPARE(e->startDate().timeZone().id(), QByteArray("Europe/Rome"));
+}
+
+void EKStoreIndexTest::sharedEventsAcrossThreads()
+{
+    // Connections on other threads read and copy the same objects while this one queries.
+    StoreFixture fixture;
+    fixture.addAccount(u"A"_s, { u"me@example.org"_s });
+    const QString calendar
+        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    for (int i = 0; i < 20; ++i)
+        StoreFixture::writeItem(calendar, u"d%1.ics"_s.arg(i),
+            "BEGIN:VEVENT\r\nUID:d" + QByteArray::number(i)
+                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Daily " + QByteArray::number(i)
+                + "\r\nDTSTART:20250301T0" + QByteArray::number(i % 10)
+                + "0000Z\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY\r\n"
+                  "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\nEND:VEVENT\r\n");
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 5, 1);
+    const QList<EKEventConstPtr> here = query(store, from, to);
+    QCOMPARE(here.size(), 20 * 61);
+    QSet<const EKEvent*> made;
+    for (const EKEventConstPtr& e : here)
+        made.insert(e.get());
+
+    auto reader = [&] {
+        EKEventStore other(fixture.root());
+        other.requestFullAccessToEvents();
+        int same = 0;
+        for (int round = 0; round < 10; ++round) {
+            for (const EKEventConstPtr& e : query(other, from, to)) {
+                const EKEvent copy(*e);
+                const bool read = copy.title() && copy.endDate() > e->startDate()
+                    && e->attendees()->first().isCurrentUser && e->calendar()->title() == u"Cal"_s
+                    && !e->storeData()->filePath.isEmpty();
+                same += read && made.contains(e.get()) ? 1 : 0;
+            }
+        }
+        return same;
+    };
+    BackgroundRun<int> first(reader);
+    BackgroundRun<int> second(reader);
+    for (int round = 0; round < 10; ++round)
+        QCOMPARE(query(store, from, to).size(), here.size());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 30000);
+    QCOMPARE(first.result(), 10 * int(here.size()));
+    QCOMPARE(second.result(), 10 * int(here.size()));
 }
 
 MIRELO_TEST_MAIN(EKStoreIndexTest)
