@@ -213,7 +213,7 @@ void CollectionIndex::drop(quint32 index)
     }
     unqueue(index);
     m_bySeries.remove(slot.series.get());
-    m_madeCount -= slot.madeCount;
+    dropMadeOf(slot);
     slot = IndexSlot();
     m_free.push_back(index);
 }
@@ -281,18 +281,18 @@ void CollectionIndex::expanded(quint32 index)
 
 EKEventConstPtr CollectionIndex::madeFor(const IndexEntry& entry, quint64 stamp)
 {
-    IndexSlot& slot = m_slots[entry.slot];
-    if (slot.madeCount == 0)
+    MadeEvents* kept = m_slots[entry.slot].made.get();
+    if (!kept)
         return nullptr;
     MadeEvent* made = nullptr;
     if (entry.item == IndexEntry::kMasterOccurrence) {
-        const auto it = slot.madeOccurrences.find(entry.start);
-        if (it != slot.madeOccurrences.end())
+        const auto it = kept->occurrences.find(entry.start);
+        if (it != kept->occurrences.end())
             made = &*it;
     } else {
         const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
-        if (at < slot.madeItems.size() && slot.madeItems[at].event)
-            made = &slot.madeItems[at];
+        if (at < kept->items.size() && kept->items[at].event)
+            made = &kept->items[at];
     }
     if (!made)
         return nullptr;
@@ -303,17 +303,20 @@ EKEventConstPtr CollectionIndex::madeFor(const IndexEntry& entry, quint64 stamp)
 void CollectionIndex::keepMade(const IndexEntry& entry, EKEventConstPtr event, quint64 stamp)
 {
     IndexSlot& slot = m_slots[entry.slot];
+    if (!slot.made)
+        slot.made = std::make_unique<MadeEvents>();
+    MadeEvents& kept = *slot.made;
     MadeEvent* made;
     if (entry.item == IndexEntry::kMasterOccurrence) {
-        made = &slot.madeOccurrences[entry.start];
+        made = &kept.occurrences[entry.start];
     } else {
         const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
-        if (slot.madeItems.size() <= at)
-            slot.madeItems.resize(at + 1);
-        made = &slot.madeItems[at];
+        if (kept.items.size() <= at)
+            kept.items.resize(at + 1);
+        made = &kept.items[at];
     }
     if (!made->event) {
-        ++slot.madeCount;
+        ++kept.count;
         ++m_madeCount;
     }
     made->event = std::move(event);
@@ -325,41 +328,40 @@ void CollectionIndex::dropMade(quint64 keepStamp)
     if (m_madeCount == 0)
         return;
     for (IndexSlot& slot : m_slots) {
-        if (slot.madeCount == 0)
+        if (!slot.made)
             continue;
         if (keepStamp == 0) {
             dropMadeOf(slot);
             continue;
         }
-        for (auto it = slot.madeOccurrences.begin(); it != slot.madeOccurrences.end();) {
+        MadeEvents& kept = *slot.made;
+        for (auto it = kept.occurrences.begin(); it != kept.occurrences.end();) {
             if (it->stamp < keepStamp) {
-                it = slot.madeOccurrences.erase(it);
-                --slot.madeCount;
+                it = kept.occurrences.erase(it);
+                --kept.count;
                 --m_madeCount;
             } else {
                 ++it;
             }
         }
-        for (MadeEvent& made : slot.madeItems) {
+        for (MadeEvent& made : kept.items) {
             if (made.event && made.stamp < keepStamp) {
                 made = MadeEvent();
-                --slot.madeCount;
+                --kept.count;
                 --m_madeCount;
             }
         }
-        if (slot.madeCount == 0) {
-            slot.madeOccurrences = {};
-            slot.madeItems = {};
-        }
+        if (kept.count == 0)
+            slot.made.reset();
     }
 }
 
 void CollectionIndex::dropMadeOf(IndexSlot& slot)
 {
-    m_madeCount -= slot.madeCount;
-    slot.madeCount = 0;
-    slot.madeOccurrences = {};
-    slot.madeItems = {};
+    if (!slot.made)
+        return;
+    m_madeCount -= slot.made->count;
+    slot.made.reset();
 }
 
 } // namespace CalendarStore

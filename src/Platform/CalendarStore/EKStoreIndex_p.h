@@ -102,6 +102,15 @@ struct MadeEvent
     quint64 stamp = 0;
 };
 
+// The events made for the items of a series: the master's occurrences by start key; the items
+// by place (0: a master that does not repeat, 1 + i: override i).
+struct MadeEvents
+{
+    QHash<qint64, MadeEvent> occurrences;
+    std::vector<MadeEvent> items;
+    std::size_t count = 0;
+};
+
 // A series the index holds, with the file it came from.
 struct IndexSlot
 {
@@ -115,11 +124,9 @@ struct IndexSlot
     // The current query's count of occurrences given (kMaxOccurrencesPerQuery).
     quint64 queryStamp = 0;
     int given = 0;
-    // The events made for its items, which go with the series: the master's occurrences by
-    // start key; the items by place (0: a master that does not repeat, 1 + i: override i).
-    QHash<qint64, MadeEvent> madeOccurrences;
-    std::vector<MadeEvent> madeItems;
-    std::size_t madeCount = 0;
+    // The events made for its items, which go with the series (none: none made); apart, so
+    // that a slot stays small.
+    std::unique_ptr<MadeEvents> made;
 };
 
 class CollectionIndex
