@@ -43,6 +43,21 @@ EKEventConstPtr eventAt(
     return nullptr;
 }
 
+// One account with one calendar of events; the calendar's folder.
+QString eventCalendar(StoreFixture& fixture)
+{
+    fixture.addAccount(u"A"_s);
+    return fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+}
+
+// "Weekly": Mondays 10:00-11:00 in Rome from 6 January 2020, without an end.
+void writeWeeklySince2020(const QString& calendar)
+{
+    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
+        StoreFixture::event("weekly", "Weekly", rome(2020, 1, 6, 10), rome(2020, 1, 6, 11),
+            { "RRULE:FREQ=WEEKLY" }));
+}
+
 // The starts of the events titled so, in order.
 QList<QDateTime> startsOf(const QList<EKEventConstPtr>& events, const QString& title)
 {
@@ -133,9 +148,7 @@ void EKStoreIndexTest::windowEdges()
     QFETCH(QDateTime, to);
     QFETCH(bool, found);
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString calendar = eventCalendar(fixture);
     StoreFixture::writeItem(calendar, u"e.ics"_s, component);
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
@@ -155,9 +168,7 @@ void EKStoreIndexTest::longEventsBeforeTheWindow()
 {
     QFETCH(qint64, days);
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString calendar = eventCalendar(fixture);
     const QDateTime windowStart = rome(2025, 6, 1);
     // One that reaches a minute into the window, one that ends as it begins, both timed, and
     // an all-day one that reaches into its first day.
@@ -194,12 +205,8 @@ void EKStoreIndexTest::longEventsBeforeTheWindow()
 void EKStoreIndexTest::openEndedSeriesGrowOnDemand()
 {
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
-    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
-        StoreFixture::event("weekly", "Weekly", rome(2020, 1, 6, 10), rome(2020, 1, 6, 11),
-            { "RRULE:FREQ=WEEKLY" }));
+    const QString calendar = eventCalendar(fixture);
+    writeWeeklySince2020(calendar);
     StoreFixture::writeItem(calendar, u"daily.ics"_s,
         "BEGIN:VEVENT\r\nUID:daily\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Daily\r\n"
         "DTSTART:20200101T080000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\nEND:"
@@ -235,12 +242,8 @@ void EKStoreIndexTest::openEndedSeriesGrowOnDemand()
 void EKStoreIndexTest::queryWaitsForAnExpansionElsewhere()
 {
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
-    StoreFixture::writeItem(calendar, u"weekly.ics"_s,
-        StoreFixture::event("weekly", "Weekly", rome(2020, 1, 6, 10), rome(2020, 1, 6, 11),
-            { "RRULE:FREQ=WEEKLY" }));
+    const QString calendar = eventCalendar(fixture);
+    writeWeeklySince2020(calendar);
     EKEventStore first(fixture.root());
     EKEventStore second(fixture.root());
     QVERIFY(first.requestFullAccessToEvents());
@@ -325,9 +328,7 @@ void EKStoreIndexTest::plainRules()
     QFETCH(QDateTime, to);
     QFETCH(QList<QDateTime>, starts);
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString calendar = eventCalendar(fixture);
     StoreFixture::writeItem(calendar, u"s.ics"_s,
         "BEGIN:VEVENT\r\nUID:s\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:S\r\n" + lines
             + "END:VEVENT\r\n");
@@ -339,9 +340,7 @@ void EKStoreIndexTest::plainRules()
 void EKStoreIndexTest::changedFileUpdatesOnlyItsEntries()
 {
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString calendar = eventCalendar(fixture);
     const QString moving = StoreFixture::writeItem(calendar, u"moving.ics"_s,
         StoreFixture::event("moving", "Moving", rome(2025, 3, 10, 9), rome(2025, 3, 10, 10),
             { "RRULE:FREQ=DAILY;COUNT=5" }));
@@ -372,9 +371,7 @@ void EKStoreIndexTest::changedFileUpdatesOnlyItsEntries()
 void EKStoreIndexTest::exceptionsAndOverridesChange()
 {
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString calendar = eventCalendar(fixture);
     const QByteArray master = StoreFixture::event(
         "s", "Sync", rome(2025, 3, 3, 9), rome(2025, 3, 3, 10), { "RRULE:FREQ=WEEKLY;COUNT=4" });
     const QString path = StoreFixture::writeItem(calendar, u"s.ics"_s, master);
@@ -547,9 +544,7 @@ void EKStoreIndexTest::sharedEventsUntilTheyChange()
     // Queries hand out the objects they made before while the file, the calendar and the zone
     // stay; whatever changes gives new objects, and the ones handed out stay as they were.
     StoreFixture fixture;
-    fixture.addAccount(u"A"_s);
-    const QString calendar
-        = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
+    const QString calendar = eventCalendar(fixture);
     StoreFixture::writeItem(calendar, u"weekly.ics"_s,
         StoreFixture::event("weekly", "Weekly", rome(2025, 3, 3, 9), rome(2025, 3, 3, 10),
             { "RRULE:FREQ=WEEKLY" }));
