@@ -221,10 +221,33 @@ void EKStoreRoot::forEachCollection(std::vector<Item>& items, F&& f)
     parallelFor(items.size(), [&](std::size_t i) { f(items[i]); });
 }
 
+namespace {
+
+// Beyond this many changed entries a folder is listed whole: a burst that touches a good part
+// of it costs no more that way, and the names held stay few.
+constexpr qsizetype kMostNamedEntries = 1024;
+
+} // namespace
+
 void EKStoreRoot::markDirty(const QString& directory)
 {
     QMutexLocker locker(&m_dirtyMutex);
-    m_dirty.insert(directory);
+    DirtyFolder& folder = m_dirty[directory];
+    folder.whole = true;
+    folder.names.clear();
+}
+
+void EKStoreRoot::markEntriesDirty(const QString& directory, const QSet<QString>& names)
+{
+    QMutexLocker locker(&m_dirtyMutex);
+    DirtyFolder& folder = m_dirty[directory];
+    if (folder.whole)
+        return;
+    folder.names.unite(names);
+    if (names.isEmpty() || folder.names.size() > kMostNamedEntries) {
+        folder.whole = true;
+        folder.names.clear();
+    }
 }
 
 bool EKStoreRoot::checkDirty(bool* changed)
@@ -238,7 +261,7 @@ bool EKStoreRoot::checkDirty(bool* changed)
 
 bool EKStoreRoot::processDirtyLocked()
 {
-    QSet<QString> dirty;
+    QHash<QString, DirtyFolder> dirty;
     {
         QMutexLocker locker(&m_dirtyMutex);
         dirty.swap(m_dirty);
@@ -252,8 +275,12 @@ bool EKStoreRoot::processDirtyLocked()
         if (dirty.contains(account.path))
             changed = listAccount(account) || changed;
         for (auto& [cname, collection] : account.collections) {
-            if (dirty.contains(collection.path))
-                changed = listCollection(collection) || changed;
+            const auto found = dirty.constFind(collection.path);
+            if (found == dirty.cend())
+                continue;
+            changed = (found->whole ? listCollection(collection)
+                                    : listCollectionEntries(collection, found->names))
+                || changed;
         }
     }
     if (changed)
@@ -366,6 +393,7 @@ bool EKStoreRoot::listCollection(Collection& collection)
     // The first listing leaves the item files' sizes and times to their first read, which
     // looks at each file anyway.
     const QList<DirEntry> entries = listFolder(collection.path, collection.listings > 0);
+    m_listedEntries.fetch_add(int(entries.size()), std::memory_order_relaxed);
     if (!collection.tidied) {
         collection.tidied = true;
         if (writable)
@@ -410,6 +438,56 @@ bool EKStoreRoot::listCollection(Collection& collection)
             changed = true;
         } else {
             ++it;
+        }
+    }
+    return changed;
+}
+
+bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QString>& names)
+{
+    // What the whole listing reads besides the item files: a change to one of them, or a
+    // collection not listed yet, is listed whole.
+    static const QSet<QString> readWhole { QStringLiteral("displayname"), QStringLiteral("color"),
+        QStringLiteral("components") };
+    if (collection.listings == 0 || !collection.tidied || names.intersects(readWhole))
+        return listCollection(collection);
+    bool changed = false;
+    for (const QString& name : names) {
+        // Hidden entries and names that are not item files (the store's temporary files among
+        // them, subfolders) the whole listing leaves out as well.
+        if (name.startsWith(u'.') || !name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive))
+            continue;
+        m_listedEntries.fetch_add(1, std::memory_order_relaxed);
+        // Followed if it is a link, as the whole listing does.
+        struct stat st;
+        const bool isItem
+            = ::stat(QFile::encodeName(collection.path + u'/' + name).constData(), &st) == 0
+            && S_ISREG(st.st_mode);
+        if (!isItem) {
+            const auto found = collection.files.find(name);
+            if (found != collection.files.end()) {
+                collection.files.erase(found);
+                ++m_erasures;
+                collection.contentChanged = true;
+                collection.structureChanged = true;
+                changed = true;
+            }
+            continue;
+        }
+        ItemFile& file = collection.files.try_emplace(name).first->second;
+        file.listing = collection.listings;
+        if (file.path.isEmpty()) {
+            file.path = collection.path + u'/' + name;
+            collection.contentChanged = true;
+            collection.structureChanged = true;
+            changed = true;
+        }
+        const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if (file.size != st.st_size || file.mtime != mtime) {
+            file.size = st.st_size;
+            file.mtime = mtime;
+            collection.contentChanged = true;
+            changed = true;
         }
     }
     return changed;

@@ -7,6 +7,7 @@
 #include "Platform/CalendarStore/ICalendarItem_p.h"
 #include "Platform/CalendarStore/ItemRecords_p.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 #include <QVariant>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
@@ -72,13 +74,18 @@ public:
     void saveReminder(const EKReminderPtr& reminder);
     void removeReminder(const EKReminderPtr& reminder);
 
-    // Watcher side (main thread): a watched folder changed; a check of what changed, which
-    // returns false when the store is busy and the check must come again.
+    // Watcher side (main thread): a watched folder changed (the whole folder is listed again),
+    // or only the named entries in it did (a collection then looks at just those, unless one
+    // of them is a file that its whole listing reads); a check of what changed, which returns
+    // false when the store is busy and the check must come again.
     void markDirty(const QString& directory);
+    void markEntriesDirty(const QString& directory, const QSet<QString>& names);
     bool checkDirty(bool* changed);
 
     // How many files were parsed since the root was opened (benchmarks and tests).
     int parseCount() const;
+    // How many entries the listings of collections looked at since the root was opened.
+    int listedEntryCount() const { return m_listedEntries.load(std::memory_order_relaxed); }
     // Tests only: the hooks of every root of the process (null: none).
     static void setTestHooks(const EKStoreTestHooks* hooks);
     static const EKStoreTestHooks* testHooks();
@@ -144,6 +151,8 @@ private:
     bool listRoot();
     bool listAccount(Account& account);
     bool listCollection(Collection& collection);
+    // Looks at the named entries of a listed collection only.
+    bool listCollectionEntries(Collection& collection, const QSet<QString>& names);
     bool processDirtyLocked();
     // Brings the listing and the parsed files up to date. Files are read and parsed with the
     // lock let go, so that queries on other threads go on meanwhile with what was parsed
@@ -234,8 +243,16 @@ private:
     // The zone the kept events were made in.
     QByteArray m_madeZone;
 
+    // Listings of new collections run side by side.
+    std::atomic<int> m_listedEntries { 0 };
+
+    struct DirtyFolder
+    {
+        bool whole = false;
+        QSet<QString> names; // when not whole: the entries that changed
+    };
     QMutex m_dirtyMutex;
-    QSet<QString> m_dirty;
+    QHash<QString, DirtyFolder> m_dirty;
 
     QPointer<EKStoreWatcher> m_watcher;
     QStringList m_publishedDirectories;

@@ -26,6 +26,12 @@ constexpr int kBurstMaxMs = 1000;
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
     | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// Events about one entry of the folder, which carry its name: the folder's listing can look at
+// that entry alone.
+constexpr uint32_t kEntryEvents
+    = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB;
+constexpr uint32_t kFolderItselfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
 } // namespace
 
 EKStoreWatcher::EKStoreWatcher(std::weak_ptr<EKStoreRoot> root)
@@ -152,7 +158,9 @@ void EKStoreWatcher::readEvents()
 {
     // The kernel hands out whole events only, each at most a header and a name.
     alignas(inotify_event) char buffer[64 * 1024];
+    // Folders changed as a whole, and the named entries of the others.
     QSet<QString> changed;
+    QHash<QString, QSet<QString>> entries;
     bool overflowed = false;
     for (;;) {
         const ssize_t length = ::read(m_inotify, buffer, sizeof buffer);
@@ -169,8 +177,20 @@ void EKStoreWatcher::readEvents()
                 continue;
             }
             const QStringList paths = m_pathsOf.value(event->wd);
-            for (const QString& path : paths)
-                changed.insert(path);
+            if (event->len > 0 && (event->mask & kEntryEvents)
+                && !(event->mask & kFolderItselfEvents)) {
+                const QString name = QFile::decodeName(
+                    QByteArray(event->name, qsizetype(::strnlen(event->name, event->len))));
+                for (const QString& path : paths) {
+                    if (!name.isEmpty())
+                        entries[path].insert(name);
+                    else
+                        changed.insert(path);
+                }
+            } else {
+                for (const QString& path : paths)
+                    changed.insert(path);
+            }
             if (event->mask & IN_IGNORED) {
                 // The folder went, and its watch with it.
                 m_pathsOf.remove(event->wd);
@@ -185,9 +205,13 @@ void EKStoreWatcher::readEvents()
     // Events were dropped: any folder may have changed.
     if (overflowed)
         changed = m_watched;
-    if (changed.isEmpty())
+    if (changed.isEmpty() && entries.isEmpty())
         return;
     if (auto root = m_root.lock()) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            if (!changed.contains(it.key()))
+                root->markEntriesDirty(it.key(), it.value());
+        }
         for (const QString& path : std::as_const(changed))
             root->markDirty(path);
     }
