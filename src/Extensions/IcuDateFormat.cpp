@@ -268,77 +268,88 @@ QString formatSkeleton(const QString& skeleton, const QDateTime& instant, const 
     return format(bestPattern(skeleton, locale), instant, locale);
 }
 
-WeekRules weekRules(const QLocale& locale)
+namespace {
+
+// What compute makes of a locale, made once per locale name: each caller of it has a cache of
+// its own.
+template <typename Value, typename Compute> Value perLocale(const QLocale& locale, Compute compute)
 {
     static QMutex mutex;
-    static QHash<QString, WeekRules> cache;
+    static QHash<QString, Value> cache;
     const QString name = locale.name();
     QMutexLocker locker(&mutex);
     if (const auto it = cache.constFind(name); it != cache.constEnd())
         return *it;
-    WeekRules rules;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(toIcu(locale), status));
-    if (U_SUCCESS(status)) {
-        rules.firstWeekday = int(calendar->getFirstDayOfWeek(status));
-        rules.minimumDaysInFirstWeek = int(calendar->getMinimalDaysInFirstWeek());
-        if (U_FAILURE(status))
-            rules = {};
-    }
-    cache.insert(name, rules);
-    return rules;
+    const Value value = compute();
+    cache.insert(name, value);
+    return value;
+}
+
+} // namespace
+
+WeekRules weekRules(const QLocale& locale)
+{
+    return perLocale<WeekRules>(locale, [&locale] {
+        WeekRules rules;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> calendar(
+            icu::Calendar::createInstance(toIcu(locale), status));
+        if (U_SUCCESS(status)) {
+            rules.firstWeekday = int(calendar->getFirstDayOfWeek(status));
+            rules.minimumDaysInFirstWeek = int(calendar->getMinimalDaysInFirstWeek());
+            if (U_FAILURE(status))
+                rules = {};
+        }
+        return rules;
+    });
 }
 
 NumericDateStyle numericDateStyle(const QLocale& locale)
 {
-    static QMutex mutex;
-    static QHash<QString, NumericDateStyle> cache;
-    const QString name = locale.name();
-    QMutexLocker locker(&mutex);
-    if (const auto it = cache.constFind(name); it != cache.constEnd())
-        return *it;
-    NumericDateStyle style;
-    // The first of the fields outside quoted literals decides.
-    const auto fieldsOf = [](const icu::DateFormat* format) {
-        QString fields;
-        icu::UnicodeString pattern;
-        if (const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format)) {
-            simple->toPattern(pattern);
-            bool quoted = false;
-            for (const QChar c : fromIcu(pattern)) {
-                if (c == u'\'')
-                    quoted = !quoted;
-                else if (!quoted && c.isLetter())
-                    fields += c;
+    return perLocale<NumericDateStyle>(locale, [&locale] {
+        NumericDateStyle style;
+        // The first of the fields outside quoted literals decides.
+        const auto fieldsOf = [](const icu::DateFormat* format) {
+            QString fields;
+            icu::UnicodeString pattern;
+            if (const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format)) {
+                simple->toPattern(pattern);
+                bool quoted = false;
+                for (const QChar c : fromIcu(pattern)) {
+                    if (c == u'\'')
+                        quoted = !quoted;
+                    else if (!quoted && c.isLetter())
+                        fields += c;
+                }
+            }
+            return fields;
+        };
+        const icu::Locale icuLocale = toIcu(locale);
+        std::unique_ptr<icu::DateFormat> date(
+            icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icuLocale));
+        if (date) {
+            const QString fields = fieldsOf(date.get());
+            const qsizetype day = fields.indexOf(u'd');
+            const qsizetype month
+                = fields.indexOf(u'M') >= 0 ? fields.indexOf(u'M') : fields.indexOf(u'L');
+            const qsizetype year = fields.indexOf(u'y');
+            if (day >= 0 && month >= 0) {
+                if (year >= 0 && year < day && year < month)
+                    style.order = NumericDateStyle::YearMonthDay;
+                else
+                    style.order = day < month ? NumericDateStyle::DayMonthYear
+                                              : NumericDateStyle::MonthDayYear;
             }
         }
-        return fields;
-    };
-    const icu::Locale icuLocale = toIcu(locale);
-    std::unique_ptr<icu::DateFormat> date(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icuLocale));
-    if (date) {
-        const QString fields = fieldsOf(date.get());
-        const qsizetype day = fields.indexOf(u'd');
-        const qsizetype month
-            = fields.indexOf(u'M') >= 0 ? fields.indexOf(u'M') : fields.indexOf(u'L');
-        const qsizetype year = fields.indexOf(u'y');
-        if (day >= 0 && month >= 0) {
-            if (year >= 0 && year < day && year < month)
-                style.order = NumericDateStyle::YearMonthDay;
-            else
-                style.order
-                    = day < month ? NumericDateStyle::DayMonthYear : NumericDateStyle::MonthDayYear;
+        std::unique_ptr<icu::DateFormat> time(
+            icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
+        if (time) {
+            const QString fields = fieldsOf(time.get());
+            style.twelveHour
+                = fields.contains(u'h') || fields.contains(u'K') || fields.contains(u'a');
         }
-    }
-    std::unique_ptr<icu::DateFormat> time(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
-    if (time) {
-        const QString fields = fieldsOf(time.get());
-        style.twelveHour = fields.contains(u'h') || fields.contains(u'K') || fields.contains(u'a');
-    }
-    cache.insert(name, style);
-    return style;
+        return style;
+    });
 }
 
 } // namespace IcuDateFormat

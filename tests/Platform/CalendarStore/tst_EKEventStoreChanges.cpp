@@ -2,6 +2,7 @@
 // program's own writes and for changes that other programs make to the folders.
 #include "StoreFixture.h"
 #include "StoreQueries.h"
+#include "StoreWatching.h"
 
 #include "Extensions/Localized.h"
 #include "Platform/CalendarStore/EKEventStore.h"
@@ -20,24 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Waits until the watcher of the store at root has taken in every change it was told of, and
-// has made at least minChecks checks of changed folders: changes already made are delivered
-// first, then the wait lasts while a folder list is on its way or a check is scheduled.
-bool settle(const QString& root, int minChecks = 0)
-{
-    EKStoreWatcher* watcher = EKStoreRoot::forPath(root)->watcher();
-    if (!watcher)
-        return false;
-    QCoreApplication::processEvents();
-    return QTest::qWaitFor(
-        [&] { return watcher->checkCount() >= minChecks && watcher->isIdle(); }, 5000);
-}
-
-int checkCount(const QString& root)
-{
-    return EKStoreRoot::forPath(root)->watcher()->checkCount();
-}
 
 // Counts the store-changed notifications delivered on the main thread.
 class ChangeCounter

@@ -2,6 +2,7 @@
 // those files, not the folder, unless what changed is something the folder's whole listing reads.
 #include "StoreFixture.h"
 #include "StoreQueries.h"
+#include "StoreWatching.h"
 
 #include "Extensions/Localized.h"
 #include "Platform/CalendarStore/EKEventStore.h"
@@ -20,21 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kItems = 300;
-
-bool settle(const QString& root, int minChecks = 0)
-{
-    EKStoreWatcher* watcher = EKStoreRoot::forPath(root)->watcher();
-    if (!watcher)
-        return false;
-    QCoreApplication::processEvents();
-    return QTest::qWaitFor(
-        [&] { return watcher->checkCount() >= minChecks && watcher->isIdle(); }, 5000);
-}
-
-int checkCount(const QString& root)
-{
-    return EKStoreRoot::forPath(root)->watcher()->checkCount();
-}
 
 QString itemName(int i)
 {
