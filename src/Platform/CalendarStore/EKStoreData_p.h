@@ -132,25 +132,16 @@ struct EKCalendarStoreData
     QString accountPath;
 };
 
-// What the store keeps about an item it handed out: where it came from and what it read, so
-// that a save writes only what the caller changed and never over a file changed since.
-struct EKItemStoreData
+// What the store keeps about a stored item it handed out that is the same for each of its
+// occurrences: shared by them.
+struct EKStoredItem
 {
-    QString filePath;
     QByteArray contentHash;
-    QString uid;
     QString calendarIdentifier;
 
     // Events
     bool isRepeating = false;
-    bool isOverride = false;
-    bool isFirstOccurrence = true;
     CalendarStore::ItemTime seriesStart;
-    std::optional<qint64> occurrenceKey;
-    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id, made when written
-    QDateTime readStart;
-    QDateTime readEnd;
-    bool readAllDay = false;
     // Shared with the parsed file it came from; the rules are the series' (an override has none
     // of its own).
     std::shared_ptr<const CalendarStore::EventFields> readFields;
@@ -158,4 +149,25 @@ struct EKItemStoreData
 
     // Reminders: shared with the parsed file it came from.
     std::shared_ptr<const CalendarStore::ParsedTodo> readTodo;
+};
+
+// What the store keeps about an item or occurrence it handed out: where it came from and what
+// it read, so that a save writes only what the caller changed and never over a file changed
+// since.
+struct EKItemStoreData
+{
+    std::shared_ptr<const EKStoredItem> stored;
+    QString filePath;
+    QString uid;
+
+    // Events
+    std::optional<qint64> occurrenceKey;
+    // Its recurrence id: an override's own (shared with the parsed file), else made from the
+    // key when written.
+    std::shared_ptr<const CalendarStore::ItemTime> occurrence;
+    QDateTime readStart;
+    QDateTime readEnd;
+    bool isOverride = false;
+    bool isFirstOccurrence = true;
+    bool readAllDay = false;
 };
