@@ -146,6 +146,9 @@ struct EKStoredItem
     // of its own).
     std::shared_ptr<const CalendarStore::EventFields> readFields;
     QList<EKRecurrenceRule> readRules;
+    // The recurrence id of an override (shared with the parsed file); for an occurrence of the
+    // master it is made from the occurrence's key when written, into a record of its own.
+    std::shared_ptr<const CalendarStore::ItemTime> occurrence;
 
     // Reminders: shared with the parsed file it came from.
     std::shared_ptr<const CalendarStore::ParsedTodo> readTodo;
@@ -162,9 +165,6 @@ struct EKItemStoreData
 
     // Events
     std::optional<qint64> occurrenceKey;
-    // Its recurrence id: an override's own (shared with the parsed file), else made from the
-    // key when written.
-    std::shared_ptr<const CalendarStore::ItemTime> occurrence;
     QDateTime readStart;
     QDateTime readEnd;
     bool isOverride = false;

@@ -177,8 +177,8 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     const bool inNewFile = changes.first().path.isEmpty();
     const QString path = inNewFile ? written.first() : data->filePath;
     std::optional<qint64> occurrenceKey;
-    if (!inNewFile && data->occurrence && span == EKSpan::ThisEvent)
-        occurrenceKey = keyOf(*data->occurrence);
+    if (!inNewFile && data->stored->occurrence && span == EKSpan::ThisEvent)
+        occurrenceKey = keyOf(*data->stored->occurrence);
     for (auto& [name, acc] : m_accounts) {
         for (auto& [cname, collection] : acc.collections) {
             for (auto& [file, seriesPtr] : collection.series) {
@@ -218,9 +218,9 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 fields->alarms = event->alarms();
                 stored->readFields = fields;
                 stored->readRules = fresh->recurrenceRules();
-                adopted->stored = stored;
                 if (occurrenceKey)
-                    adopted->occurrence = data->occurrence;
+                    stored->occurrence = data->stored->occurrence;
+                adopted->stored = stored;
                 event->setRecurrenceRules(fresh->recurrenceRules());
                 event->setStoreData(adopted);
                 return;

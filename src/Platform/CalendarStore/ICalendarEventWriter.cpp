@@ -232,7 +232,7 @@ QList<FileChange> saveOneOccurrence(
 {
     const EKItemStoreData& data = open.data;
     ItemComponents& item = open.item;
-    const qint64 key = keyOf(*data.occurrence);
+    const qint64 key = keyOf(*data.stored->occurrence);
     icalcomponent* target = nullptr;
     for (icalcomponent* o : std::as_const(item.overrides)) {
         if (recurrenceKey(o) == key)
@@ -254,7 +254,7 @@ QList<FileChange> saveOneOccurrence(
                 return p;
             }
         });
-        setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data.occurrence);
+        setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data.stored->occurrence);
         icalcomponent_add_component(item.calendar, target);
     }
     applyFields(item.calendar, target, event, &data, created, data.stored->seriesStart, context);
@@ -311,7 +311,7 @@ QList<FileChange> splitSeries(OpenItem& open, const EKEvent& event, const WriteC
     ItemComponents& item = open.item;
     if (!item.master)
         throw WriteRefused { "store.error.notFound" };
-    const qint64 key = keyOf(*data.occurrence);
+    const qint64 key = keyOf(*data.stored->occurrence);
     ComponentPtr future = newCalendar();
     icalcomponent* master = icalcomponent_new_clone(item.master);
     const QString uid = context.newUid();
@@ -427,7 +427,8 @@ QList<FileChange> saveWholeEvent(OpenItem& open, const EKEvent& event, const Wri
     if (!item.master)
         throw WriteRefused { "store.error.notFound" };
     const bool moved = event.startDate() != data.readStart || event.endDate() != data.readEnd;
-    if (data.stored->isRepeating && data.occurrence && moved && event.isAllDay() == data.readAllDay)
+    if (data.stored->isRepeating && data.stored->occurrence && moved
+        && event.isAllDay() == data.readAllDay)
         moveSeries(open, event, context);
     else
         applyFields(
@@ -458,7 +459,7 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
     open.item = findItem(open.root.get(), data->uid, ICAL_VEVENT_COMPONENT);
     if (!open.item.calendar)
         throw WriteRefused { "store.error.notFound" };
-    const bool occurrence = data->stored->isRepeating && data->occurrence;
+    const bool occurrence = data->stored->isRepeating && data->stored->occurrence;
     if (occurrence && span == EKSpan::ThisEvent)
         return saveOneOccurrence(open, event, context);
     if (occurrence && span == EKSpan::FutureEvents && !data->isFirstOccurrence)
@@ -475,7 +476,7 @@ QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
     ItemComponents item = findItem(root.get(), data.uid, ICAL_VEVENT_COMPONENT);
     if (!item.calendar)
         throw WriteRefused { "store.error.notFound" };
-    const bool wholeItem = !data.stored->isRepeating || !data.occurrence
+    const bool wholeItem = !data.stored->isRepeating || !data.stored->occurrence
         || (span == EKSpan::FutureEvents && data.isFirstOccurrence);
     if (!wholeItem && countErrors(root.get(), QString(), 3) > 0)
         throw WriteRefused { "store.error.malformed" };
@@ -490,15 +491,15 @@ QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
             throw WriteRefused { "store.error.malformed" };
         return { FileChange { data.filePath, QString(), serialise(root.get()) } };
     }
-    const qint64 key = keyOf(*data.occurrence);
+    const qint64 key = keyOf(*data.stored->occurrence);
     if (span == EKSpan::ThisEvent) {
         for (icalcomponent* o : std::as_const(item.overrides)) {
             if (recurrenceKey(o) == key)
                 dropComponent(item.calendar, o);
         }
         if (item.master) {
-            icalproperty* exdate = icalproperty_new_exdate(icalTime(*data.occurrence));
-            icalcomponent_add_property(item.master, withZone(exdate, *data.occurrence));
+            icalproperty* exdate = icalproperty_new_exdate(icalTime(*data.stored->occurrence));
+            icalcomponent_add_property(item.master, withZone(exdate, *data.stored->occurrence));
             touch(item.master, context.now);
         }
     } else {

@@ -134,6 +134,8 @@ void fillItem(EKEvent& event, EKItemStoreData& data, const ItemOrigin& origin, c
         stored->seriesStart = series.master->start;
     stored->readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
     stored->readRules = master.fields.rules;
+    if (stored->isRepeating && item.recurrenceId)
+        stored->occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
     data.stored = std::move(stored);
 }
 
@@ -180,8 +182,6 @@ void fillOccurrence(EKEvent& event, EKItemStoreData& data, const ItemOrigin& ori
     if (series.isRepeating()) {
         const qint64 occurrence = item.recurrenceId ? item.cachedRecurrenceKey : key;
         data.occurrenceKey = occurrence;
-        if (item.recurrenceId)
-            data.occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
         const qint64 first
             = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
         data.isFirstOccurrence = occurrence <= first;
@@ -314,9 +314,13 @@ EKEventPtr firstEvent(const ItemOrigin& origin, Series& series)
 
 void materialiseOccurrence(EKItemStoreData& data)
 {
-    if (!data.occurrence && data.occurrenceKey)
-        data.occurrence = std::make_shared<const ItemTime>(
-            timeOfKey(*data.occurrenceKey, data.stored->seriesStart));
+    if (!data.occurrenceKey || data.stored->occurrence)
+        return;
+    // The item's record is shared with the other occurrences: this one gets a copy of its own.
+    auto stored = std::make_shared<EKStoredItem>(*data.stored);
+    stored->occurrence
+        = std::make_shared<const ItemTime>(timeOfKey(*data.occurrenceKey, stored->seriesStart));
+    data.stored = std::move(stored);
 }
 
 } // namespace CalendarStore
