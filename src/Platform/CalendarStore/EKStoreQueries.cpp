@@ -152,13 +152,21 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     // events of one component of a series share its fields and record: the first one made
     // for it has them made, the others take them.
     const bool parallel = hits.size() >= kParallelEvents;
-    std::vector<EKEventPtr> made(hits.size());
-    std::vector<std::shared_ptr<EKItemStoreData>> data(hits.size());
+    // The events go into the result as they are made, and are filled through these pointers
+    // (here and on the threads) before it leaves.
+    struct Making
+    {
+        EKEvent* event;
+        EKItemStoreData* data;
+    };
+    const qsizetype base = out.size();
+    std::vector<Making> making(hits.size());
     std::vector<QHash<quint64, std::size_t>> firstMade(chosen.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const Hit& h = hits[i];
-        made[i] = std::make_shared<EKEvent>();
-        data[i] = std::make_shared<EKItemStoreData>();
+        auto event = std::make_shared<EKEvent>();
+        auto data = std::make_shared<EKItemStoreData>();
+        making[i] = Making { event.get(), data.get() };
         const Series& series = seriesOf(h);
         const ParsedEvent& item = itemOf(h, series);
         QHash<quint64, std::size_t>& firsts = firstMade[h.collection];
@@ -166,10 +174,12 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         const auto first = firsts.constFind(itemKey);
         if (first == firsts.cend()) {
             firsts.insert(itemKey, i);
-            fillItem(*made[i], *data[i], originOf(h), series, item);
+            fillItem(*event, *data, originOf(h), series, item);
         } else {
-            shareItem(*made[i], *data[i], *made[*first], *data[*first]);
+            shareItem(*event, *data, *making[*first].event, *making[*first].data);
         }
+        event->setStoreData(std::move(data));
+        out << EKEventConstPtr(std::move(event));
         if (parallel) {
             // The threads only look the times up: they are made here first.
             const EventTimeKeys keys = eventTimeKeys(item, occurrenceKeyOf(h));
@@ -187,8 +197,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         ItemOrigin origin = originOf(h);
         origin.sharedTimes = sharedTimes;
         const Series& series = seriesOf(h);
-        fillOccurrence(*made[i], *data[i], origin, series, itemOf(h, series), occurrenceKeyOf(h));
-        made[i]->setStoreData(std::move(data[i]));
+        fillOccurrence(*making[i].event, *making[i].data, origin, series, itemOf(h, series),
+            occurrenceKeyOf(h));
     };
     if (!parallel) {
         for (std::size_t i = 0; i < hits.size(); ++i)
@@ -204,11 +214,10 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     // What a query returns is kept up to a bound, the events of the latest queries first: a
     // query that returns more keeps none of those it makes (they go with its result).
     const bool keep = resultSize <= kMaxKeptEvents;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        EKEventConstPtr event = std::move(made[i]);
-        if (keep)
-            chosen[hits[i].collection]->index.keepMade(hits[i].entry, event, stamp);
-        out << std::move(event);
+    if (keep) {
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            chosen[hits[i].collection]->index.keepMade(
+                hits[i].entry, out.at(base + qsizetype(i)), stamp);
     }
     if (keep) {
         std::size_t held = 0;
