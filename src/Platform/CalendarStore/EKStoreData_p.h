@@ -133,7 +133,7 @@ struct EKCalendarStoreData
 };
 
 // What the store keeps about a stored item it handed out that is the same for each of its
-// occurrences: shared by them.
+// occurrences: the events it hands out for the item share one.
 struct EKStoredItem
 {
     QByteArray contentHash;

@@ -167,8 +167,8 @@ public:
 
     EKEvent() = default;
     // A copy stands for the same stored item as read: it shares the store's record of what was
-    // read, which nobody changes in place (a save gives the saved event a new one), so editing
-    // the copy leaves the original as it was.
+    // read, which nobody changes in place (a save gives the saved event a new one), and the
+    // fields until either changes them, so editing the copy leaves the original as it was.
     EKEvent(const EKEvent&) = default;
     EKEvent& operator=(const EKEvent&) = default;
 
