@@ -149,40 +149,47 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     };
     // The objects are made on this thread: made on the store's threads, each in its thread's
     // arena of the C library, they would hold far more memory once the caller frees them. The
-    // events of one component of a series share its fields and record: the first one made
-    // for it has them made, the others take them.
+    // events of one component of a series share its fields and record: those of the first
+    // one made for it are filled first, and the others take them.
     const bool parallel = hits.size() >= kParallelEvents;
     // The events go into the result as they are made, and are filled through these pointers
-    // (here and on the threads) before it leaves.
+    // (here or on the threads) before it leaves.
     struct Making
     {
         EKEvent* event;
         EKItemStoreData* data;
     };
+    struct First
+    {
+        std::size_t index;
+        EKStoredItem* stored;
+    };
     const qsizetype base = out.size();
     std::vector<Making> making(hits.size());
+    std::vector<First> firsts;
+    // The first event made for each component, by collection and component.
     std::vector<QHash<quint64, std::size_t>> firstMade(chosen.size());
+    auto componentOf
+        = [](const Hit& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const Hit& h = hits[i];
         auto event = std::make_shared<EKEvent>();
         auto data = std::make_shared<EKItemStoreData>();
-        making[i] = Making { event.get(), data.get() };
-        const Series& series = seriesOf(h);
-        const ParsedEvent& item = itemOf(h, series);
-        QHash<quint64, std::size_t>& firsts = firstMade[h.collection];
-        const quint64 itemKey = (quint64(h.entry.slot) << 32) | quint32(h.entry.item);
-        const auto first = firsts.constFind(itemKey);
-        if (first == firsts.cend()) {
-            firsts.insert(itemKey, i);
-            fillItem(*event, *data, originOf(h), series, item);
-        } else {
-            shareItem(*event, *data, *making[*first].event, *making[*first].data);
+        QHash<quint64, std::size_t>& made = firstMade[h.collection];
+        if (!made.contains(componentOf(h))) {
+            made.insert(componentOf(h), i);
+            auto stored = std::make_shared<EKStoredItem>();
+            firsts.push_back(First { i, stored.get() });
+            data->stored = std::move(stored);
+            // The first field set makes the event's fields: here, not on a thread.
+            event->setCalendar(chosen[h.collection]->eventCalendar);
         }
+        making[i] = Making { event.get(), data.get() };
         event->setStoreData(std::move(data));
         out << EKEventConstPtr(std::move(event));
         if (parallel) {
             // The threads only look the times up: they are made here first.
-            const EventTimeKeys keys = eventTimeKeys(item, occurrenceKeyOf(h));
+            const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
             if (keys.wall) {
                 m_times.fromWall(keys.start);
                 m_times.fromWall(keys.end);
@@ -192,19 +199,34 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             }
         }
     }
+    auto fillFirst = [&](const First& first) {
+        const Hit& h = hits[first.index];
+        const Series& series = seriesOf(h);
+        fillItem(*making[first.index].event, *first.stored, originOf(h), series, itemOf(h, series));
+    };
     auto fill = [&](std::size_t i, bool sharedTimes) {
         const Hit& h = hits[i];
+        const Making& m = making[i];
+        const std::size_t first = firstMade[h.collection].value(componentOf(h));
+        if (first != i)
+            shareItem(*m.event, *m.data, *making[first].event, *making[first].data);
         ItemOrigin origin = originOf(h);
         origin.sharedTimes = sharedTimes;
         const Series& series = seriesOf(h);
-        fillOccurrence(*making[i].event, *making[i].data, origin, series, itemOf(h, series),
-            occurrenceKeyOf(h));
+        fillOccurrence(*m.event, *m.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
     };
     if (!parallel) {
+        for (const First& first : firsts)
+            fillFirst(first);
         for (std::size_t i = 0; i < hits.size(); ++i)
             fill(i, false);
     } else {
         constexpr std::size_t kPart = kParallelEvents / 4;
+        parallelFor((firsts.size() + kPart - 1) / kPart, [&](std::size_t part) {
+            const std::size_t to = std::min(firsts.size(), (part + 1) * kPart);
+            for (std::size_t k = part * kPart; k < to; ++k)
+                fillFirst(firsts[k]);
+        });
         parallelFor((hits.size() + kPart - 1) / kPart, [&](std::size_t part) {
             const std::size_t to = std::min(hits.size(), (part + 1) * kPart);
             for (std::size_t i = part * kPart; i < to; ++i)

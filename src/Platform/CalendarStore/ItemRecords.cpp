@@ -95,13 +95,15 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
 {
     auto event = std::make_shared<EKEvent>();
     auto data = std::make_shared<EKItemStoreData>();
-    fillItem(*event, *data, origin, series, item);
+    auto stored = std::make_shared<EKStoredItem>();
+    fillItem(*event, *stored, origin, series, item);
+    data->stored = std::move(stored);
     fillOccurrence(*event, *data, origin, series, item, occurrenceKey);
     event->setStoreData(std::move(data));
     return event;
 }
 
-void fillItem(EKEvent& event, EKItemStoreData& data, const ItemOrigin& origin, const Series& series,
+void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, const Series& series,
     const ParsedEvent& item)
 {
     event.setEventIdentifier(series.identifier);
@@ -126,17 +128,15 @@ void fillItem(EKEvent& event, EKItemStoreData& data, const ItemOrigin& origin, c
     event.setAlarms(f.alarms);
     event.setCalendar(origin.calendar);
 
-    auto stored = std::make_shared<EKStoredItem>();
-    stored->contentHash = origin.parsed->hash;
-    stored->calendarIdentifier = origin.calendar->calendarIdentifier();
-    stored->isRepeating = series.isRepeating();
+    stored.contentHash = origin.parsed->hash;
+    stored.calendarIdentifier = origin.calendar->calendarIdentifier();
+    stored.isRepeating = series.isRepeating();
     if (series.master)
-        stored->seriesStart = series.master->start;
-    stored->readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
-    stored->readRules = master.fields.rules;
-    if (stored->isRepeating && item.recurrenceId)
-        stored->occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
-    data.stored = std::move(stored);
+        stored.seriesStart = series.master->start;
+    stored.readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
+    stored.readRules = master.fields.rules;
+    if (stored.isRepeating && item.recurrenceId)
+        stored.occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
 }
 
 void shareItem(

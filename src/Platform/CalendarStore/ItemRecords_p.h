@@ -86,11 +86,11 @@ EventTimeKeys eventTimeKeys(const ParsedEvent& item, std::optional<qint64> occur
 EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
     std::optional<qint64> occurrenceKey);
 // The same in two steps, into objects made by the caller and new as made (a thread that fills
-// objects that another made allocates next to nothing). fillItem gives the event and its record
-// what is the same for each occurrence of the component, or shareItem takes it from an event
-// made for the same component from the same origin; fillOccurrence gives them the rest. The
-// caller sets the record on the event.
-void fillItem(EKEvent& event, EKItemStoreData& data, const ItemOrigin& origin, const Series& series,
+// objects that another made allocates next to nothing). fillItem gives the event and the
+// store's record of the item what is the same for each occurrence of the component, or
+// shareItem takes both from an event made for the same component from the same origin;
+// fillOccurrence gives the event and its record the rest. The caller sets the records.
+void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, const Series& series,
     const ParsedEvent& item);
 void shareItem(
     EKEvent& event, EKItemStoreData& data, const EKEvent& same, const EKItemStoreData& sameData);
