@@ -165,15 +165,32 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         EKStoredItem* stored;
     };
     const qsizetype base = out.size();
-    std::vector<Making> making(hits.size());
+    std::vector<Making> making(hits.size(), Making { nullptr, nullptr });
     std::vector<First> firsts;
     // The first event made for each component, by collection and component.
     std::vector<QHash<quint64, std::size_t>> firstMade(chosen.size());
     auto componentOf
         = [](const Hit& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
+    // What a query returns is kept up to a bound, the events of the latest queries first: a
+    // query that returns more keeps none of those it makes (they go with its result). Events
+    // to keep are made one after another first, so that handing them out again walks memory
+    // in order.
+    const bool keep = resultSize <= kMaxKeptEvents;
+    if (keep) {
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            auto event = std::make_shared<EKEvent>();
+            making[i].event = event.get();
+            out << EKEventConstPtr(std::move(event));
+        }
+    }
     for (std::size_t i = 0; i < hits.size(); ++i) {
         const Hit& h = hits[i];
-        auto event = std::make_shared<EKEvent>();
+        if (!keep) {
+            auto fresh = std::make_shared<EKEvent>();
+            making[i].event = fresh.get();
+            out << EKEventConstPtr(std::move(fresh));
+        }
+        EKEvent* event = making[i].event;
         auto data = std::make_shared<EKItemStoreData>();
         QHash<quint64, std::size_t>& made = firstMade[h.collection];
         if (!made.contains(componentOf(h))) {
@@ -184,9 +201,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             // The first field set makes the event's fields: here, not on a thread.
             event->setCalendar(chosen[h.collection]->eventCalendar);
         }
-        making[i] = Making { event.get(), data.get() };
+        making[i].data = data.get();
         event->setStoreData(std::move(data));
-        out << EKEventConstPtr(std::move(event));
         if (parallel) {
             // The threads only look the times up: they are made here first.
             const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
@@ -233,9 +249,6 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 fill(i, true);
         });
     }
-    // What a query returns is kept up to a bound, the events of the latest queries first: a
-    // query that returns more keeps none of those it makes (they go with its result).
-    const bool keep = resultSize <= kMaxKeptEvents;
     if (keep) {
         for (std::size_t i = 0; i < hits.size(); ++i)
             chosen[hits[i].collection]->index.keepMade(
