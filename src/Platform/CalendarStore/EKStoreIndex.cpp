@@ -19,11 +19,12 @@ void IntervalIndex::insert(const IndexEntry& entry)
 {
     ++m_size;
     const int tier = tierOf(entry.end - entry.start);
-    if (tier == kTiers) {
-        m_longest.push_back(entry);
-        return;
-    }
-    m_tiers[std::size_t(tier)][bucketOf(entry.start, widthOf(tier))].push_back(entry);
+    Bucket& bucket = tier == kTiers
+        ? m_longest
+        : m_tiers[std::size_t(tier)][bucketOf(entry.start, widthOf(tier))];
+    bucket.entries.push_back(entry);
+    if (!bucket.made.empty())
+        bucket.made.emplace_back();
 }
 
 void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
@@ -33,7 +34,9 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
     m_size += entries.size();
     const int tier = tierOf(entries.front().end - entries.front().start);
     if (tier == kTiers) {
-        m_longest.insert(m_longest.end(), entries.begin(), entries.end());
+        m_longest.entries.insert(m_longest.entries.end(), entries.begin(), entries.end());
+        if (!m_longest.made.empty())
+            m_longest.made.resize(m_longest.entries.size());
         return;
     }
     Buckets& buckets = m_tiers[std::size_t(tier)];
@@ -46,34 +49,117 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
             bucket = buckets.try_emplace(next, number);
             next = std::next(bucket);
         }
-        bucket->second.push_back(entry);
+        bucket->second.entries.push_back(entry);
+        if (!bucket->second.made.empty())
+            bucket->second.made.emplace_back();
     }
+}
+
+std::pair<int, IntervalIndex::Bucket*> IntervalIndex::bucketFor(qint64 start, qint64 end)
+{
+    const int tier = tierOf(end - start);
+    if (tier == kTiers)
+        return { tier, &m_longest };
+    Buckets& buckets = m_tiers[std::size_t(tier)];
+    const auto it = buckets.find(bucketOf(start, widthOf(tier)));
+    return { tier, it == buckets.end() ? nullptr : &it->second };
+}
+
+qsizetype IntervalIndex::placeOf(
+    const Bucket& bucket, quint32 slot, qint64 start, qint64 end, qint32 item)
+{
+    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
+        const IndexEntry& e = bucket.entries[i];
+        if (e.slot == slot && e.start == start && e.end == end && e.item == item)
+            return qsizetype(i);
+    }
+    return -1;
 }
 
 void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
-    auto take = [&](std::vector<IndexEntry>& entries) {
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->slot == slot && it->start == start && it->end == end && it->item == item) {
-                *it = entries.back();
-                entries.pop_back();
-                --m_size;
-                return;
+    const auto [tier, bucket] = bucketFor(start, end);
+    if (!bucket)
+        return;
+    const qsizetype at = placeOf(*bucket, slot, start, end, item);
+    if (at < 0)
+        return;
+    bucket->entries[std::size_t(at)] = bucket->entries.back();
+    bucket->entries.pop_back();
+    --m_size;
+    if (!bucket->made.empty()) {
+        if (bucket->made[std::size_t(at)].event) {
+            --bucket->held;
+            --m_made;
+        }
+        bucket->made[std::size_t(at)] = std::move(bucket->made.back());
+        bucket->made.pop_back();
+        if (bucket->held == 0)
+            bucket->made = std::vector<MadeEvent>();
+    }
+    if (bucket->entries.empty() && tier < kTiers) {
+        Buckets& buckets = m_tiers[std::size_t(tier)];
+        buckets.erase(bucketOf(start, widthOf(tier)));
+    }
+}
+
+void IntervalIndex::forgetMade(quint32 slot, qint64 start, qint64 end, qint32 item)
+{
+    Bucket* bucket = bucketFor(start, end).second;
+    if (!bucket || bucket->made.empty())
+        return;
+    const qsizetype at = placeOf(*bucket, slot, start, end, item);
+    if (at < 0 || !bucket->made[std::size_t(at)].event)
+        return;
+    bucket->made[std::size_t(at)] = MadeEvent();
+    --m_made;
+    if (--bucket->held == 0)
+        bucket->made = std::vector<MadeEvent>();
+}
+
+void IntervalIndex::keepMade(
+    Bucket& bucket, std::size_t place, EKEventConstPtr event, quint64 stamp)
+{
+    if (bucket.made.empty())
+        bucket.made.resize(bucket.entries.size());
+    MadeEvent& made = bucket.made[place];
+    if (!made.event) {
+        ++bucket.held;
+        ++m_made;
+    }
+    made.event = std::move(event);
+    made.stamp = stamp;
+}
+
+void IntervalIndex::dropMadeIn(Bucket& bucket, quint64 keepStamp)
+{
+    if (bucket.held == 0)
+        return;
+    if (keepStamp != 0) {
+        for (MadeEvent& made : bucket.made) {
+            if (made.event && made.stamp < keepStamp) {
+                made = MadeEvent();
+                --bucket.held;
+                --m_made;
             }
         }
-    };
-    const int tier = tierOf(end - start);
-    if (tier == kTiers) {
-        take(m_longest);
-        return;
     }
-    Buckets& buckets = m_tiers[std::size_t(tier)];
-    const auto it = buckets.find(bucketOf(start, widthOf(tier)));
-    if (it == buckets.end())
+    if (keepStamp == 0 || bucket.held == 0) {
+        m_made -= bucket.held;
+        bucket.held = 0;
+        bucket.made = std::vector<MadeEvent>();
+    }
+}
+
+void IntervalIndex::dropMade(quint64 keepStamp)
+{
+    if (m_made == 0)
         return;
-    take(it->second);
-    if (it->second.empty())
-        buckets.erase(it);
+    for (Buckets& buckets : m_tiers) {
+        for (auto& [number, bucket] : buckets)
+            dropMadeIn(bucket, keepStamp);
+    }
+    dropMadeIn(m_longest, keepStamp);
 }
 
 namespace {
@@ -125,10 +211,15 @@ void CollectionIndex::sync(
 void CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
-    const qint64 at = m_bySeries.value(old, -1);
+    remove(old);
+    add(file, series);
+}
+
+void CollectionIndex::remove(const Series* series)
+{
+    const qint64 at = m_bySeries.value(series, -1);
     if (at >= 0)
         drop(quint32(at));
-    add(file, series);
 }
 
 void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
@@ -140,7 +231,9 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     } else {
         index = quint32(m_slots.size());
         m_slots.emplace_back();
+        m_given.emplace_back();
     }
+    m_given[index] = Given();
     IndexSlot& slot = m_slots[index];
     slot.file = file;
     slot.series = series;
@@ -184,36 +277,43 @@ void CollectionIndex::insertOccurrences(quint32 index, const std::vector<qint64>
     space.insertRun(run);
 }
 
-void CollectionIndex::drop(quint32 index)
+template <typename F> void CollectionIndex::forEachEntryOf(quint32 index, F&& f)
 {
-    IndexSlot& slot = m_slots[index];
+    const IndexSlot& slot = m_slots[index];
     const Series& s = *slot.series;
-    auto take = [&](const ParsedEvent& item, qint32 which) {
-        (isWallKind(item.start.kind) ? m_wall : m_epoch)
-            .remove(index, item.startKey(), item.endKey(), which);
+    auto item = [&](const ParsedEvent& event, qint32 which) {
+        f(isWallKind(event.start.kind) ? m_wall : m_epoch, event.startKey(), event.endKey(), which);
     };
-    auto takeOverrides = [&] {
+    auto overrides = [&] {
         for (qsizetype i = 0; i < s.overrides.size(); ++i)
-            take(s.overrides.at(i), qint32(i));
+            item(s.overrides.at(i), qint32(i));
     };
     if (!s.isRepeating()) {
         if (s.master)
-            take(*s.master, IndexEntry::kSingle);
+            item(*s.master, IndexEntry::kSingle);
         else
-            takeOverrides();
-    } else {
-        takeOverrides();
-        const qint64 duration = s.master->endKey() - s.master->startKey();
-        IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
-        const std::vector<qint64> overridden = overriddenKeys(s);
-        for (qint64 key : slot.indexed) {
-            if (!std::binary_search(overridden.begin(), overridden.end(), key))
-                space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
-        }
+            overrides();
+        return;
     }
+    overrides();
+    const qint64 duration = s.master->endKey() - s.master->startKey();
+    IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
+    const std::vector<qint64> overridden = overriddenKeys(s);
+    for (qint64 key : slot.indexed) {
+        if (!std::binary_search(overridden.begin(), overridden.end(), key))
+            f(space, key, key + duration, IndexEntry::kMasterOccurrence);
+    }
+}
+
+void CollectionIndex::drop(quint32 index)
+{
+    IndexSlot& slot = m_slots[index];
+    // Its entries go, and with them the events kept for them.
+    forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
+        space.remove(index, start, end, item);
+    });
     unqueue(index);
     m_bySeries.remove(slot.series.get());
-    dropMadeOf(slot);
     slot = IndexSlot();
     m_free.push_back(index);
 }
@@ -263,6 +363,11 @@ void CollectionIndex::expanded(quint32 index)
         slot.indexed.end(), std::back_inserter(added));
     std::set_difference(slot.indexed.begin(), slot.indexed.end(), s.occurrences.begin(),
         s.occurrences.end(), std::back_inserter(removed));
+    if (firstMoved || !removed.empty()) {
+        forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
+            space.forgetMade(index, start, end, item);
+        });
+    }
     if (!removed.empty()) {
         const qint64 duration = s.master->endKey() - s.master->startKey();
         IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
@@ -272,96 +377,9 @@ void CollectionIndex::expanded(quint32 index)
                 space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
         }
     }
-    if (firstMoved || !removed.empty())
-        dropMadeOf(slot);
     insertOccurrences(index, added);
     slot.indexed = s.occurrences;
     queue(index);
-}
-
-EKEventConstPtr CollectionIndex::madeFor(const IndexEntry& entry, quint64 stamp)
-{
-    MadeEvents* kept = m_slots[entry.slot].made.get();
-    if (!kept)
-        return nullptr;
-    MadeEvent* made = nullptr;
-    if (entry.item == IndexEntry::kMasterOccurrence) {
-        const auto it = kept->occurrences.find(entry.start);
-        if (it != kept->occurrences.end())
-            made = &*it;
-    } else {
-        const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
-        if (at < kept->items.size() && kept->items[at].event)
-            made = &kept->items[at];
-    }
-    if (!made)
-        return nullptr;
-    made->stamp = stamp;
-    return made->event;
-}
-
-void CollectionIndex::keepMade(const IndexEntry& entry, EKEventConstPtr event, quint64 stamp)
-{
-    IndexSlot& slot = m_slots[entry.slot];
-    if (!slot.made)
-        slot.made = std::make_unique<MadeEvents>();
-    MadeEvents& kept = *slot.made;
-    MadeEvent* made;
-    if (entry.item == IndexEntry::kMasterOccurrence) {
-        made = &kept.occurrences[entry.start];
-    } else {
-        const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
-        if (kept.items.size() <= at)
-            kept.items.resize(at + 1);
-        made = &kept.items[at];
-    }
-    if (!made->event) {
-        ++kept.count;
-        ++m_madeCount;
-    }
-    made->event = std::move(event);
-    made->stamp = stamp;
-}
-
-void CollectionIndex::dropMade(quint64 keepStamp)
-{
-    if (m_madeCount == 0)
-        return;
-    for (IndexSlot& slot : m_slots) {
-        if (!slot.made)
-            continue;
-        if (keepStamp == 0) {
-            dropMadeOf(slot);
-            continue;
-        }
-        MadeEvents& kept = *slot.made;
-        for (auto it = kept.occurrences.begin(); it != kept.occurrences.end();) {
-            if (it->stamp < keepStamp) {
-                it = kept.occurrences.erase(it);
-                --kept.count;
-                --m_madeCount;
-            } else {
-                ++it;
-            }
-        }
-        for (MadeEvent& made : kept.items) {
-            if (made.event && made.stamp < keepStamp) {
-                made = MadeEvent();
-                --kept.count;
-                --m_madeCount;
-            }
-        }
-        if (kept.count == 0)
-            slot.made.reset();
-    }
-}
-
-void CollectionIndex::dropMadeOf(IndexSlot& slot)
-{
-    if (!slot.made)
-        return;
-    m_madeCount -= slot.made->count;
-    slot.made.reset();
 }
 
 } // namespace CalendarStore
