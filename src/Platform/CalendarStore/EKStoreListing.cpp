@@ -420,17 +420,21 @@ bool EKStoreRoot::listCollection(Collection& collection)
             file.path = collection.path + u'/' + entry->name;
             collection.contentChanged = true;
             collection.structureChanged = true;
+            collection.checkAllFiles = true;
             changed = true;
         }
         if (file.size != entry->size || file.mtime != entry->mtime) {
             file.size = entry->size;
             file.mtime = entry->mtime;
             collection.contentChanged = true;
+            collection.checkAllFiles = true;
             changed = true;
         }
     }
     for (auto it = collection.files.begin(); it != collection.files.end();) {
         if (it->second.listing != listing) {
+            if (it->second.parsing)
+                --collection.filesParsing;
             it = collection.files.erase(it);
             ++m_erasures;
             collection.contentChanged = true;
@@ -466,6 +470,8 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         if (!isItem) {
             const auto found = collection.files.find(name);
             if (found != collection.files.end()) {
+                if (found->second.parsing)
+                    --collection.filesParsing;
                 collection.files.erase(found);
                 ++m_erasures;
                 collection.contentChanged = true;
@@ -476,6 +482,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         }
         ItemFile& file = collection.files.try_emplace(name).first->second;
         file.listing = collection.listings;
+        collection.filesToCheck.insert(name);
         if (file.path.isEmpty()) {
             file.path = collection.path + u'/' + name;
             collection.contentChanged = true;
@@ -650,11 +657,16 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
                 continue;
             file = &found->second;
         }
-        file->parsing = false;
+        if (file->parsing) {
+            file->parsing = false;
+            --collection->filesParsing;
+        }
         collection->contentChanged = true;
         // A listing that moved on meanwhile has the file read again.
-        if (file->size != job.size || file->mtime != job.mtime)
+        if (file->size != job.size || file->mtime != job.mtime) {
+            collection->filesToCheck.insert(job.name);
             continue;
+        }
         // What was read is what the listing knows of the file from now on.
         if (job.readSize >= 0) {
             file->size = job.readSize;
@@ -664,6 +676,8 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
         collection->reparsed.push_back(file);
         file->parsedSize = job.settled ? file->size : -2;
         file->parsedMtime = file->mtime;
+        if (!job.settled)
+            collection->filesToCheck.insert(job.name);
     }
 }
 
@@ -693,21 +707,28 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
     for (;;) {
         std::vector<Job> jobs;
         bool leftToOthers = false;
-        for (auto& [name, account] : m_accounts) {
-            for (auto& [cname, collection] : account.collections) {
+        for (auto& accountEntry : m_accounts) {
+            const QString& name = accountEntry.first;
+            Account& account = accountEntry.second;
+            for (auto& collectionEntry : account.collections) {
+                const QString& cname = collectionEntry.first;
+                Collection& collection = collectionEntry.second;
                 if (!collection.contentChanged)
                     continue;
                 QString eventCalendarId;
                 QString reminderListId;
-                for (auto& [fname, file] : collection.files) {
+                // Files that other threads parse are left to them (and waited for while the store
+                // loads).
+                if (collection.filesParsing > 0)
+                    leftToOthers = true;
+                auto look = [&](const QString& fname, ItemFile& file) {
                     if (file.parsed && file.parsedSize == file.size
                         && file.parsedMtime == file.mtime)
-                        continue;
-                    if (file.parsing) {
-                        leftToOthers = true;
-                        continue;
-                    }
+                        return;
+                    if (file.parsing)
+                        return;
                     file.parsing = true;
+                    ++collection.filesParsing;
                     ++m_parsingCount;
                     Job job;
                     job.collectionRecord = &collection;
@@ -727,7 +748,20 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     job.eventCalendarId = eventCalendarId;
                     job.reminderListId = reminderListId;
                     jobs.push_back(std::move(job));
+                };
+                // A change of named entries looks at those alone, not at every file.
+                if (collection.checkAllFiles) {
+                    for (auto& [fname, file] : collection.files)
+                        look(fname, file);
+                } else {
+                    for (const QString& fname : std::as_const(collection.filesToCheck)) {
+                        const auto found = collection.files.find(fname);
+                        if (found != collection.files.end())
+                            look(found->first, found->second);
+                    }
                 }
+                collection.checkAllFiles = false;
+                collection.filesToCheck.clear();
             }
         }
         if (!jobs.empty()) {
