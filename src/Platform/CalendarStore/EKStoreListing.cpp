@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace CalendarStore;
@@ -847,27 +848,35 @@ bool EKStoreRoot::updateReparsed(Collection& collection)
     constexpr std::size_t kMostInPlace = 64;
     if (collection.reparsed.size() > kMostInPlace)
         return false;
+    // The series and reminders of the collection come in the order of its files' names, which
+    // is that of their paths (one folder): a file's own are found by a search, not a scan.
+    auto placesOf = [](auto& items, const ItemFile* file) {
+        return std::equal_range(
+            items.begin(), items.end(), file->path, [](const auto& a, const auto& b) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, QString>)
+                    return a < b.first->path;
+                else
+                    return a.first->path < b;
+            });
+    };
     for (const ItemFile* file : collection.reparsed) {
         const ParsedFile* parsed = file->parsed.get();
         if (!parsed || !parsed->usable || parsed->hasTodos || parsed->series.empty())
             return false;
-        for (const auto& [owner, todo] : collection.todos) {
-            if (owner == file)
-                return false;
-        }
-        std::vector<std::size_t> places;
-        for (std::size_t i = 0; i < collection.series.size(); ++i) {
-            if (collection.series[i].first == file)
-                places.push_back(i);
-        }
-        if (places.size() != parsed->series.size())
+        const auto todos = placesOf(collection.todos, file);
+        if (todos.first != todos.second)
             return false;
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            if (collection.series[places[k]].second->identifier != parsed->series[k]->identifier)
+        const auto places = placesOf(collection.series, file);
+        if (std::size_t(places.second - places.first) != parsed->series.size())
+            return false;
+        for (std::size_t k = 0; k < parsed->series.size(); ++k) {
+            if (places.first[k].first != file
+                || places.first[k].second->identifier != parsed->series[k]->identifier)
                 return false;
         }
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            auto& [owner, series] = collection.series[places[k]];
+        // Only the file's own entries and kept events are taken out and put in.
+        for (std::size_t k = 0; k < parsed->series.size(); ++k) {
+            auto& [owner, series] = places.first[k];
             if (series == parsed->series[k])
                 continue;
             collection.index.replace(series.get(), file, parsed->series[k]);
