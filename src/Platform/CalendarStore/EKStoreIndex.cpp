@@ -19,12 +19,16 @@ void IntervalIndex::insert(const IndexEntry& entry)
 {
     ++m_size;
     const int tier = tierOf(entry.end - entry.start);
-    Bucket& bucket = tier == kTiers
-        ? m_longest
-        : m_tiers[std::size_t(tier)][bucketOf(entry.start, widthOf(tier))];
-    bucket.entries.push_back(entry);
-    if (!bucket.made.empty())
-        bucket.made.emplace_back();
+    Bucket* bucket = &m_longest;
+    if (tier < kTiers) {
+        const qint64 number = bucketOf(entry.start, widthOf(tier));
+        bucket = &m_tiers[std::size_t(tier)][number];
+        if (bucket->entries.empty())
+            m_byNumber[std::size_t(tier)].insert(number, bucket);
+    }
+    bucket->entries.push_back(entry);
+    if (!bucket->made.empty())
+        bucket->made.emplace_back();
 }
 
 void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
@@ -48,6 +52,8 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
         if (bucket == buckets.end() || bucket->first != number) {
             bucket = buckets.try_emplace(next, number);
             next = std::next(bucket);
+            if (bucket->second.entries.empty())
+                m_byNumber[std::size_t(tier)].insert(number, &bucket->second);
         }
         bucket->second.entries.push_back(entry);
         if (!bucket->second.made.empty())
@@ -60,9 +66,7 @@ std::pair<int, IntervalIndex::Bucket*> IntervalIndex::bucketFor(qint64 start, qi
     const int tier = tierOf(end - start);
     if (tier == kTiers)
         return { tier, &m_longest };
-    Buckets& buckets = m_tiers[std::size_t(tier)];
-    const auto it = buckets.find(bucketOf(start, widthOf(tier)));
-    return { tier, it == buckets.end() ? nullptr : &it->second };
+    return { tier, m_byNumber[std::size_t(tier)].value(bucketOf(start, widthOf(tier))) };
 }
 
 qsizetype IntervalIndex::placeOf(
@@ -98,8 +102,9 @@ void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
             bucket->made = std::vector<MadeEvent>();
     }
     if (bucket->entries.empty() && tier < kTiers) {
-        Buckets& buckets = m_tiers[std::size_t(tier)];
-        buckets.erase(bucketOf(start, widthOf(tier)));
+        const qint64 number = bucketOf(start, widthOf(tier));
+        m_byNumber[std::size_t(tier)].remove(number);
+        m_tiers[std::size_t(tier)].erase(number);
     }
 }
 
@@ -257,7 +262,7 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
-    slot.indexed = s.occurrences;
+    setIndexed(index, s.occurrences);
     queue(index);
 }
 
@@ -314,8 +319,20 @@ void CollectionIndex::drop(quint32 index)
     });
     unqueue(index);
     m_bySeries.remove(slot.series.get());
+    setIndexed(index, {});
     slot = IndexSlot();
     m_free.push_back(index);
+}
+
+void CollectionIndex::setIndexed(quint32 index, std::vector<qint64> keys)
+{
+    std::vector<qint64>& indexed = m_slots[index].indexed;
+    const auto large = [](const std::vector<qint64>& k) {
+        return k.size() > std::size_t(kMaxOccurrencesPerQuery);
+    };
+    m_largeSlots -= large(indexed) ? 1 : 0;
+    indexed = std::move(keys);
+    m_largeSlots += large(indexed) ? 1 : 0;
 }
 
 void CollectionIndex::queue(quint32 index)
@@ -378,7 +395,7 @@ void CollectionIndex::expanded(quint32 index)
         }
     }
     insertOccurrences(index, added);
-    slot.indexed = s.occurrences;
+    setIndexed(index, s.occurrences);
     queue(index);
 }
 

@@ -118,6 +118,9 @@ private:
     void dropMadeIn(Bucket& bucket, quint64 keepStamp);
 
     std::array<Buckets, kTiers> m_tiers;
+    // The buckets of each tier by number as well: taking a file's entries out finds each of
+    // their buckets at once, where the map would walk down its tree.
+    std::array<QHash<qint64, Bucket*>, kTiers> m_byNumber;
     Bucket m_longest;
     std::size_t m_size = 0;
     std::size_t m_made = 0;
@@ -194,6 +197,9 @@ public:
     // kMaxOccurrencesPerQuery. Kept apart from the slots, so that a query's counts stay close.
     bool give(quint32 slot, quint64 stamp)
     {
+        // A series with no more occurrences indexed than that gives them all.
+        if (m_largeSlots == 0)
+            return true;
         Given& given = m_given[slot];
         if (given.stamp != stamp) {
             given.stamp = stamp;
@@ -233,6 +239,9 @@ private:
         int count = 0;
     };
     std::vector<Given> m_given; // per slot
+    // Slots with more occurrences indexed than a query takes of one series.
+    std::size_t m_largeSlots = 0;
+    void setIndexed(quint32 slot, std::vector<qint64> keys);
 };
 
 } // namespace CalendarStore
