@@ -93,12 +93,12 @@ public:
     }
 
 private:
-    // The narrowest tier is an eighth of a day wide: its buckets hold few entries each, so
-    // that finding the entries of one file costs little in a crowded collection.
-    static constexpr int kTiers = 6;
+    // The narrowest tier is a day wide. Narrower buckets would make finding one file's
+    // entries cheaper, but a window's walk would go from one small bucket to the next in memory.
+    static constexpr int kTiers = 5;
     static constexpr qint64 widthOf(int tier)
     {
-        qint64 width = 86400 / 8;
+        qint64 width = 86400;
         for (int i = 0; i < tier; ++i)
             width *= 8;
         return width;
