@@ -188,6 +188,31 @@ std::vector<qint64> overriddenKeys(const Series& series)
     return keys;
 }
 
+bool sameItemTimes(const ParsedEvent& a, const ParsedEvent& b)
+{
+    return a.startKey() == b.startKey() && a.endKey() == b.endKey()
+        && a.cachedRecurrenceKey == b.cachedRecurrenceKey && a.start.kind == b.start.kind
+        && a.start.date == b.start.date && a.start.time == b.start.time
+        && a.start.zoneId == b.start.zoneId && a.start.zone == b.start.zone;
+}
+
+// Whether two versions of a series have the same entries in the index and expand alike: the
+// same start, end, rules and dates, and overrides at the same places (their titles and the
+// rest may differ).
+bool sameTimes(const Series& a, const Series& b)
+{
+    if (a.master.has_value() != b.master.has_value()
+        || (a.master && !sameItemTimes(*a.master, *b.master)) || a.rrules != b.rrules
+        || a.rdates != b.rdates || a.exdates != b.exdates
+        || a.overrides.size() != b.overrides.size())
+        return false;
+    for (qsizetype i = 0; i < a.overrides.size(); ++i) {
+        if (!sameItemTimes(a.overrides.at(i), b.overrides.at(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CollectionIndex::sync(
@@ -216,8 +241,32 @@ void CollectionIndex::sync(
 void CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
-    remove(old);
-    add(file, series);
+    const qint64 at = m_bySeries.value(old, -1);
+    if (at < 0 || !sameTimes(*m_slots[std::size_t(at)].series, *series)) {
+        remove(old);
+        add(file, series);
+        return;
+    }
+    // The same occurrences: the entries stay where they are, the series takes over what the
+    // old one expanded, and only the events kept for them go.
+    const auto index = quint32(at);
+    forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
+        space.forgetMade(index, start, end, item);
+    });
+    IndexSlot& slot = m_slots[index];
+    const Series& before = *slot.series;
+    Series& after = *series;
+    after.occurrences = before.occurrences;
+    after.expandedUntil = before.expandedUntil;
+    after.expansionComplete = before.expansionComplete;
+    after.activeRules = before.activeRules;
+    after.rulesChecked = before.rulesChecked;
+    after.ruleStops = before.ruleStops;
+    after.capLogged = before.capLogged;
+    m_bySeries.remove(old);
+    m_bySeries.insert(series.get(), index);
+    slot.file = file;
+    slot.series = series;
 }
 
 void CollectionIndex::remove(const Series* series)

@@ -101,6 +101,14 @@ void EKStoreFileChangesTest::changedFileTakesOnlyItsOwnEvents_data()
                shown("Target", rome(2025, 3, 10, 9)), shown("Target moved", rome(2025, 3, 19, 14)),
                shown("Target", rome(2025, 3, 24, 9)) }
         << false;
+    QTest::newRow("override retitled")
+        << weekly + movedThirdWeek()
+        << weekly + movedThirdWeek().replace("SUMMARY:Target moved", "SUMMARY:Target moved again")
+        << QStringList { shown("Target", rome(2025, 3, 3, 9)),
+               shown("Target", rome(2025, 3, 10, 9)),
+               shown("Target moved again", rome(2025, 3, 19, 14)),
+               shown("Target", rome(2025, 3, 24, 9)) }
+        << false;
     QTest::newRow("loses an override")
         << weekly + movedThirdWeek() << weekly << kTargetWeeks << false;
     QTest::newRow("another UID") << weekly
