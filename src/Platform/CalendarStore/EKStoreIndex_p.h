@@ -109,8 +109,8 @@ private:
         return key >= 0 ? key / width : -((-key + width - 1) / width);
     }
     using Buckets = std::map<qint64, Bucket>;
-    // The bucket that holds the entries of this start and end (end() of its tier when none),
-    // with its tier; the longest list is tier kTiers.
+    // The bucket that holds the entries of this start and end (null when there is none), with
+    // its tier; the list of the longest is tier kTiers.
     std::pair<int, Bucket*> bucketFor(qint64 start, qint64 end);
     // The place of an entry in its bucket, or -1.
     static qsizetype placeOf(
