@@ -563,8 +563,10 @@ void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
     }
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    const QDateTime weekFrom = rome(2025, 3, 3);
-    const QDateTime weekTo = rome(2025, 3, 10);
+    // The series start at minutes 30 to 69 of each hour: none begins or ends in the twenty
+    // minutes past the hour.
+    const QDateTime weekFrom = QDateTime(QDate(2025, 3, 3), QTime(0, 20), QTimeZone::utc());
+    const QDateTime weekTo = weekFrom.addDays(7);
     const QList<EKEventConstPtr> week = query(store, weekFrom, weekTo);
     QCOMPARE(week.size(), kSeries * 7 * 24);
 
