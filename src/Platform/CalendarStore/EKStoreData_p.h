@@ -20,18 +20,19 @@ namespace CalendarStore {
 
 // How a DTSTART-like value reads: a day, a wall time of the reader's zone, a UTC instant or a
 // wall time of a named zone.
-enum class TimeKind { Date, Floating, Utc, Zoned };
+enum class TimeKind : quint8 { Date, Floating, Utc, Zoned };
 
+// Every event of the store keeps one or two: kept small.
 struct ItemTime
 {
     QDate date;
     QTime time;
     TimeKind kind = TimeKind::Floating;
-    QTimeZone zone; // valid for Zoned
-    QString zoneId; // the IANA name written back for Zoned
+    QTimeZone zone; // valid for Zoned, made from the IANA name it is written back with
 
     bool isValid() const { return date.isValid(); }
     bool isDate() const { return kind == TimeKind::Date; }
+    QByteArray zoneId() const { return zone.id(); }
     // The instant in the reader's current zone for Date and Floating values.
     QDateTime toDateTime() const;
 };
@@ -76,6 +77,50 @@ struct ParsedEvent
     void computeKeys();
 };
 
+// A member that few owners have, held apart (none: empty) and copied with its owner.
+template <typename T> class Apart
+{
+public:
+    Apart() = default;
+    Apart(const Apart& other)
+        : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
+    {
+    }
+    Apart(Apart&&) noexcept = default;
+    Apart& operator=(const Apart& other)
+    {
+        if (this != &other)
+            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+        return *this;
+    }
+    Apart& operator=(Apart&&) noexcept = default;
+
+    explicit operator bool() const { return bool(m_value); }
+    const T* operator->() const { return m_value.get(); }
+    T* operator->() { return m_value.get(); }
+    // The value, made empty when there is none.
+    T& make()
+    {
+        if (!m_value)
+            m_value = std::make_unique<T>();
+        return *m_value;
+    }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
+// What a repeating series is expanded from, and what its expansions found out about its rules.
+struct SeriesRules
+{
+    QStringList rrules; // as the file has them
+    QStringList activeRules; // those expanded: each once, able to match, at most a few
+    bool rulesChecked = false;
+    QHash<QString, qint64> ruleStops; // the last key of rules that took too long
+    QList<qint64> rdates; // keys
+    QSet<qint64> exdates; // keys
+};
+
 // Every component of one UID in a file: the master and its overrides.
 struct Series
 {
@@ -83,13 +128,13 @@ struct Series
     QString identifier;
     std::optional<ParsedEvent> master;
     QList<ParsedEvent> overrides;
-    QStringList rrules; // as the file has them
-    QStringList activeRules; // those expanded: each once, able to match, at most a few
-    bool rulesChecked = false;
-    QHash<QString, qint64> ruleStops; // the last key of rules that took too long
-    QList<qint64> rdates; // keys
-    QSet<qint64> exdates; // keys
-    bool isRepeating() const { return master && (!rrules.isEmpty() || !rdates.isEmpty()); }
+    // None for a master without rules or dates, as most events are.
+    Apart<SeriesRules> repetition;
+    bool isRepeating() const
+    {
+        return master && repetition
+            && (!repetition->rrules.isEmpty() || !repetition->rdates.isEmpty());
+    }
 
     // The occurrence index, built on demand and extended when a later query reaches further.
     std::vector<qint64> occurrences; // sorted keys

@@ -82,7 +82,7 @@ namespace {
 qint64 firstPossibleKey(const Series& series)
 {
     qint64 first = series.master->startKey();
-    for (qint64 key : series.rdates)
+    for (qint64 key : series.repetition->rdates)
         first = std::min(first, key);
     return first;
 }
@@ -102,6 +102,9 @@ std::vector<qint64> overriddenKeys(const Series& series)
 void CollectionIndex::sync(
     const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series)
 {
+    // The first sync makes every slot: made at once, the slots take no room to grow in.
+    if (m_slots.empty())
+        m_slots.reserve(series.size());
     std::vector<bool> kept(m_slots.size(), false);
     for (const auto& [file, s] : series) {
         const qint64 at = m_bySeries.value(s.get(), -1);
@@ -164,7 +167,6 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
-    slot.indexed = s.occurrences;
     queue(index);
 }
 
@@ -206,7 +208,7 @@ void CollectionIndex::drop(quint32 index)
         const qint64 duration = s.master->endKey() - s.master->startKey();
         IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
         const std::vector<qint64> overridden = overriddenKeys(s);
-        for (qint64 key : slot.indexed) {
+        for (qint64 key : s.occurrences) {
             if (!std::binary_search(overridden.begin(), overridden.end(), key))
                 space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
         }
@@ -245,7 +247,7 @@ void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32
     }
 }
 
-void CollectionIndex::expanded(quint32 index)
+void CollectionIndex::expanded(quint32 index, const std::vector<qint64>& before)
 {
     IndexSlot& slot = m_slots[index];
     const Series& s = *slot.series;
@@ -253,16 +255,16 @@ void CollectionIndex::expanded(quint32 index)
     // The events made know whether they are the first occurrence: a series whose first
     // occurrence moved (or whose indexed occurrences a cap cut) makes them again.
     const bool firstMoved
-        = (slot.indexed.empty() ? std::optional<qint64>() : std::optional(slot.indexed.front()))
+        = (before.empty() ? std::optional<qint64>() : std::optional(before.front()))
         != (s.occurrences.empty() ? std::optional<qint64>() : std::optional(s.occurrences.front()));
     // Expansion starts over from the series' start each time; what was indexed before is
     // nearly always a prefix of what it gives now, but a cap may cut it otherwise.
     std::vector<qint64> added;
     std::vector<qint64> removed;
-    std::set_difference(s.occurrences.begin(), s.occurrences.end(), slot.indexed.begin(),
-        slot.indexed.end(), std::back_inserter(added));
-    std::set_difference(slot.indexed.begin(), slot.indexed.end(), s.occurrences.begin(),
-        s.occurrences.end(), std::back_inserter(removed));
+    std::set_difference(s.occurrences.begin(), s.occurrences.end(), before.begin(), before.end(),
+        std::back_inserter(added));
+    std::set_difference(before.begin(), before.end(), s.occurrences.begin(), s.occurrences.end(),
+        std::back_inserter(removed));
     if (!removed.empty()) {
         const qint64 duration = s.master->endKey() - s.master->startKey();
         IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
@@ -275,8 +277,15 @@ void CollectionIndex::expanded(quint32 index)
     if (firstMoved || !removed.empty())
         dropMadeOf(slot);
     insertOccurrences(index, added);
-    slot.indexed = s.occurrences;
     queue(index);
+}
+
+void CollectionIndex::expandedInPlace(const Series& series, const std::vector<qint64>& before)
+{
+    // A series that does not repeat is indexed as its one event, whatever it expands to.
+    const qint64 at = slotOf(&series);
+    if (at >= 0 && series.isRepeating() && series.occurrences != before)
+        expanded(quint32(at), before);
 }
 
 EKEventConstPtr CollectionIndex::madeFor(const IndexEntry& entry, quint64 stamp)

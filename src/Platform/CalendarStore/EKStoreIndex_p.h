@@ -111,22 +111,21 @@ struct MadeEvents
     std::size_t count = 0;
 };
 
-// A series the index holds, with the file it came from.
+// A series the index holds, with the file it came from. The occurrences of its master in the
+// index are series->occurrences: whoever expands an indexed series tells the index
+// (CollectionIndex::expanded), so that they are kept once.
 struct IndexSlot
 {
     const void* file = nullptr; // the store's record of the file
     std::shared_ptr<Series> series;
-    bool live = false;
-    // The occurrences of the master that are in the index: series->occurrences as it was
-    // when indexed (the series may be expanded further by a lookup meanwhile).
-    std::vector<qint64> indexed;
     qint64 pendingKey = 0; // its place among the series waiting for expansion
     // The current query's count of occurrences given (kMaxOccurrencesPerQuery).
     quint64 queryStamp = 0;
-    int given = 0;
     // The events made for its items, which go with the series (none: none made); apart, so
     // that a slot stays small.
     std::unique_ptr<MadeEvents> made;
+    int given = 0;
+    bool live = false;
 };
 
 class CollectionIndex
@@ -141,8 +140,12 @@ public:
     // The slots of repeating series in the space whose occurrences below hi are not all
     // indexed yet.
     void needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const;
-    // After the slot's series was expanded further: its new occurrences go in.
-    void expanded(quint32 slot);
+    // After the slot's series was expanded further: before is what its occurrences were, and
+    // what the index held of it; the new ones go in, those no longer there go out.
+    void expanded(quint32 slot, const std::vector<qint64>& before);
+    // The same for a series expanded where it stands, when the index holds it as a repeating
+    // one and its occurrences changed.
+    void expandedInPlace(const Series& series, const std::vector<qint64>& before);
 
     const IntervalIndex& space(bool wall) const { return wall ? m_wall : m_epoch; }
     IndexSlot& slot(quint32 index) { return m_slots[index]; }

@@ -94,6 +94,15 @@ QList<DirEntry> CalendarStore::listFolder(const QString& path, bool statItems)
 
 namespace {
 
+// folder/name in a string of just that size: the store keeps one per file.
+QString childPath(const QString& folder, const QString& name)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(u'/').append(name);
+    return path;
+}
+
 QString readSmallFile(const QString& path)
 {
     QFile file(path);
@@ -417,7 +426,7 @@ bool EKStoreRoot::listCollection(Collection& collection)
         ItemFile& file = at->second;
         file.listing = listing;
         if (file.path.isEmpty()) {
-            file.path = collection.path + u'/' + entry->name;
+            file.path = childPath(collection.path, entry->name);
             collection.contentChanged = true;
             collection.structureChanged = true;
             changed = true;
@@ -477,7 +486,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         ItemFile& file = collection.files.try_emplace(name).first->second;
         file.listing = collection.listings;
         if (file.path.isEmpty()) {
-            file.path = collection.path + u'/' + name;
+            file.path = childPath(collection.path, name);
             collection.contentChanged = true;
             collection.structureChanged = true;
             changed = true;
