@@ -143,6 +143,8 @@ struct Series
     bool capLogged = false;
     bool queryCapLogged = false;
     bool expanding = false; // a thread expands a copy of it without the store's lock
+    // Its slot in the occurrence index of its collection, when that holds it (the index checks).
+    qint32 indexSlot = -1;
 };
 
 struct ParsedTodo

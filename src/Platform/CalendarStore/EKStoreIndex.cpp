@@ -107,7 +107,7 @@ void CollectionIndex::sync(
         m_slots.reserve(series.size());
     std::vector<bool> kept(m_slots.size(), false);
     for (const auto& [file, s] : series) {
-        const qint64 at = m_bySeries.value(s.get(), -1);
+        const qint64 at = slotOf(s.get());
         if (at >= 0 && m_slots[std::size_t(at)].file == file) {
             kept[std::size_t(at)] = true;
             continue;
@@ -117,7 +117,7 @@ void CollectionIndex::sync(
         add(file, s);
         if (kept.size() < m_slots.size())
             kept.resize(m_slots.size(), false);
-        kept[std::size_t(m_bySeries.value(s.get()))] = true;
+        kept[std::size_t(s->indexSlot)] = true;
     }
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         if (m_slots[i].live && !kept[i])
@@ -128,7 +128,7 @@ void CollectionIndex::sync(
 void CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
-    const qint64 at = m_bySeries.value(old, -1);
+    const qint64 at = slotOf(old);
     if (at >= 0)
         drop(quint32(at));
     add(file, series);
@@ -148,7 +148,7 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     slot.file = file;
     slot.series = series;
     slot.live = true;
-    m_bySeries.insert(series.get(), index);
+    series->indexSlot = qint32(index);
     const Series& s = *series;
     auto put = [&](const ParsedEvent& item, qint32 which) {
         (isWallKind(item.start.kind) ? m_wall : m_epoch)
@@ -214,7 +214,6 @@ void CollectionIndex::drop(quint32 index)
         }
     }
     unqueue(index);
-    m_bySeries.remove(slot.series.get());
     dropMadeOf(slot);
     slot = IndexSlot();
     m_free.push_back(index);

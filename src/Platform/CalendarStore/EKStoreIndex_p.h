@@ -151,7 +151,14 @@ public:
     IndexSlot& slot(quint32 index) { return m_slots[index]; }
     const IndexSlot& slot(quint32 index) const { return m_slots[index]; }
     // The slot of a series the index holds, or -1.
-    qint64 slotOf(const Series* series) const { return m_bySeries.value(series, -1); }
+    qint64 slotOf(const Series* series) const
+    {
+        const qint32 at = series->indexSlot;
+        return at >= 0 && std::size_t(at) < m_slots.size()
+                && m_slots[std::size_t(at)].series.get() == series
+            ? at
+            : -1;
+    }
 
     // The event kept for an entry, or null; one found takes the stamp.
     EKEventConstPtr madeFor(const IndexEntry& entry, quint64 stamp);
@@ -172,7 +179,6 @@ private:
     IntervalIndex m_wall;
     std::vector<IndexSlot> m_slots;
     std::vector<quint32> m_free;
-    QHash<const Series*, qint64> m_bySeries;
     // Repeating series not expanded to the end, by the key up to which they are indexed.
     std::set<std::pair<qint64, quint32>> m_pendingEpoch;
     std::set<std::pair<qint64, quint32>> m_pendingWall;

@@ -889,6 +889,7 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
     collection.structureChanged = false;
     collection.reparsed.clear();
     collection.series.clear();
+    collection.series.reserve(collection.files.size()); // a series per file, most often
     collection.todos.clear();
     bool hasEvents = false;
     bool hasTodos = false;
