@@ -46,42 +46,21 @@ qint64 epochOf(const ItemTime& time);
 // The same wall time (in the series' kind and zone) for a key.
 ItemTime timeOfKey(qint64 key, const ItemTime& pattern);
 
-struct EventFields
-{
-    std::optional<QString> title;
-    std::optional<QString> location;
-    std::optional<QString> notes;
-    std::optional<QUrl> url;
-    // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
-    std::optional<QList<EKParticipant>> attendees;
-    QList<EKRecurrenceRule> rules;
-    QList<EKAlarm> alarms;
-};
-
-// One VEVENT component.
-struct ParsedEvent
-{
-    EventFields fields;
-    ItemTime start;
-    // Elapsed seconds for timed events, whole days for all-day events.
-    qint64 durationSeconds = 0;
-    int durationDays = 0;
-    std::optional<ItemTime> recurrenceId;
-    // Computed once when the file is read.
-    qint64 cachedStartKey = 0;
-    qint64 cachedEndKey = 0;
-    qint64 cachedRecurrenceKey = 0;
-
-    qint64 startKey() const { return cachedStartKey; }
-    qint64 endKey() const { return cachedEndKey; }
-    void computeKeys();
-};
-
-// A member that few owners have, held apart (none: empty) and copied with its owner.
+// An optional member that few owners have, held apart: none costs a pointer. It is copied
+// with its owner and reads as a std::optional of it.
 template <typename T> class Apart
 {
 public:
     Apart() = default;
+    Apart(std::nullopt_t) { }
+    Apart(const T& value)
+        : m_value(std::make_unique<T>(value))
+    {
+    }
+    Apart(const std::optional<T>& value)
+        : m_value(value ? std::make_unique<T>(*value) : nullptr)
+    {
+    }
     Apart(const Apart& other)
         : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
     {
@@ -94,10 +73,24 @@ public:
         return *this;
     }
     Apart& operator=(Apart&&) noexcept = default;
+    Apart& operator=(const std::optional<T>& value) { return *this = Apart(value); }
+    Apart& operator=(const T& value) { return *this = Apart(value); }
+    Apart& operator=(std::nullopt_t)
+    {
+        m_value.reset();
+        return *this;
+    }
 
+    bool has_value() const { return bool(m_value); }
     explicit operator bool() const { return bool(m_value); }
+    const T& operator*() const { return *m_value; }
+    T& operator*() { return *m_value; }
     const T* operator->() const { return m_value.get(); }
     T* operator->() { return m_value.get(); }
+    operator std::optional<T>() const
+    {
+        return m_value ? std::optional<T>(*m_value) : std::optional<T>();
+    }
     // The value, made empty when there is none.
     T& make()
     {
@@ -106,8 +99,48 @@ public:
         return *m_value;
     }
 
+    friend bool operator==(const Apart& a, const std::optional<T>& b)
+    {
+        return a.m_value ? b && *a.m_value == *b : !b;
+    }
+    friend bool operator==(const std::optional<T>& a, const Apart& b) { return b == a; }
+    friend bool operator!=(const Apart& a, const std::optional<T>& b) { return !(a == b); }
+    friend bool operator!=(const std::optional<T>& a, const Apart& b) { return !(b == a); }
+
 private:
     std::unique_ptr<T> m_value;
+};
+
+struct EventFields
+{
+    std::optional<QString> title;
+    std::optional<QString> location;
+    std::optional<QString> notes;
+    // Held apart, as few events have them.
+    Apart<QUrl> url;
+    // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
+    Apart<QList<EKParticipant>> attendees;
+    QList<EKRecurrenceRule> rules;
+    QList<EKAlarm> alarms;
+};
+
+// One VEVENT component.
+struct ParsedEvent
+{
+    EventFields fields;
+    ItemTime start;
+    // Elapsed seconds for timed events, whole days for all-day events.
+    qint64 durationSeconds = 0;
+    int durationDays = 0;
+    Apart<ItemTime> recurrenceId; // an override's
+    // Computed once when the file is read.
+    qint64 cachedStartKey = 0;
+    qint64 cachedEndKey = 0;
+    qint64 cachedRecurrenceKey = 0;
+
+    qint64 startKey() const { return cachedStartKey; }
+    qint64 endKey() const { return cachedEndKey; }
+    void computeKeys();
 };
 
 // What a repeating series is expanded from, and what its expansions found out about its rules.

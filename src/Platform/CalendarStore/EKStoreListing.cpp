@@ -887,7 +887,8 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
         return;
     }
     collection.structureChanged = false;
-    collection.reparsed.clear();
+    // Its room goes too: after a first load it held every file.
+    collection.reparsed = std::vector<const ItemFile*>();
     collection.series.clear();
     collection.series.reserve(collection.files.size()); // a series per file, most often
     collection.todos.clear();
