@@ -101,6 +101,9 @@ private:
             : path(std::move(filePath))
         {
         }
+        // A copy would leave its key viewing the path of the original.
+        ItemFile(const ItemFile&) = delete;
+        ItemFile& operator=(const ItemFile&) = delete;
         // Never changes: the key of the file in its collection is a view of its name in it.
         const QString path;
         qint64 size = -1;
