@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace CalendarStore;
@@ -429,6 +430,7 @@ bool EKStoreRoot::listCollection(Collection& collection)
         if (made) {
             collection.contentChanged = true;
             collection.structureChanged = true;
+            collection.checkAllFiles = true;
             changed = true;
         }
         if (file.size != entry->size || file.mtime != entry->mtime) {
@@ -436,11 +438,14 @@ bool EKStoreRoot::listCollection(Collection& collection)
             file.mtime = entry->mtime;
             file.parsedCurrent = false;
             collection.contentChanged = true;
+            collection.checkAllFiles = true;
             changed = true;
         }
     }
     for (auto it = collection.files.begin(); it != collection.files.end();) {
         if (it->second.listing != listing) {
+            if (it->second.parsing)
+                --collection.filesParsing;
             it = collection.files.erase(it);
             ++m_erasures;
             collection.contentChanged = true;
@@ -501,6 +506,8 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         if (!isItem) {
             const auto found = collection.files.find(QStringView(name));
             if (found != collection.files.end()) {
+                if (found->second.parsing)
+                    --collection.filesParsing;
                 collection.files.erase(found);
                 ++m_erasures;
                 collection.contentChanged = true;
@@ -514,6 +521,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
             = fileRecord(collection, collection.files.lower_bound(QStringView(name)), name, &made)
                   ->second;
         file.listing = collection.listings;
+        collection.filesToCheck.insert(name);
         if (made) {
             collection.contentChanged = true;
             collection.structureChanged = true;
@@ -688,11 +696,16 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
                 continue;
             file = &found->second;
         }
-        file->parsing = false;
+        if (file->parsing) {
+            file->parsing = false;
+            --collection->filesParsing;
+        }
         collection->contentChanged = true;
         // A listing that moved on meanwhile has the file read again.
-        if (file->size != job.size || file->mtime != job.mtime)
+        if (file->size != job.size || file->mtime != job.mtime) {
+            collection->filesToCheck.insert(job.name);
             continue;
+        }
         // What was read is what the listing knows of the file from now on.
         if (job.readSize >= 0) {
             file->size = job.readSize;
@@ -701,6 +714,8 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
         file->parsed = job.parsed;
         collection->reparsed.push_back(file);
         file->parsedCurrent = job.settled;
+        if (!job.settled)
+            collection->filesToCheck.insert(job.name);
     }
 }
 
@@ -730,20 +745,27 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
     for (;;) {
         std::vector<Job> jobs;
         bool leftToOthers = false;
-        for (auto& [name, account] : m_accounts) {
-            for (auto& [cname, collection] : account.collections) {
+        for (auto& accountEntry : m_accounts) {
+            const QString& name = accountEntry.first;
+            Account& account = accountEntry.second;
+            for (auto& collectionEntry : account.collections) {
+                const QString& cname = collectionEntry.first;
+                Collection& collection = collectionEntry.second;
                 if (!collection.contentChanged)
                     continue;
                 QString eventCalendarId;
                 QString reminderListId;
-                for (auto& [fname, file] : collection.files) {
+                // Files that other threads parse are left to them (and waited for while the store
+                // loads).
+                if (collection.filesParsing > 0)
+                    leftToOthers = true;
+                auto look = [&](QStringView fname, ItemFile& file) {
                     if (file.parsed && file.parsedCurrent)
-                        continue;
-                    if (file.parsing) {
-                        leftToOthers = true;
-                        continue;
-                    }
+                        return;
+                    if (file.parsing)
+                        return;
                     file.parsing = true;
+                    ++collection.filesParsing;
                     ++m_parsingCount;
                     Job job;
                     job.collectionRecord = &collection;
@@ -763,7 +785,20 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     job.eventCalendarId = eventCalendarId;
                     job.reminderListId = reminderListId;
                     jobs.push_back(std::move(job));
+                };
+                // A change of named entries looks at those alone, not at every file.
+                if (collection.checkAllFiles) {
+                    for (auto& [fname, file] : collection.files)
+                        look(fname, file);
+                } else {
+                    for (const QString& fname : std::as_const(collection.filesToCheck)) {
+                        const auto found = collection.files.find(fname);
+                        if (found != collection.files.end())
+                            look(found->first, found->second);
+                    }
                 }
+                collection.checkAllFiles = false;
+                collection.filesToCheck.clear();
             }
         }
         if (!jobs.empty()) {
@@ -848,27 +883,35 @@ bool EKStoreRoot::updateReparsed(Collection& collection)
     constexpr std::size_t kMostInPlace = 64;
     if (collection.reparsed.size() > kMostInPlace)
         return false;
+    // The series and reminders of the collection come in the order of its files' names, which
+    // is that of their paths (one folder): a file's own are found by a search, not a scan.
+    auto placesOf = [](auto& items, const ItemFile* file) {
+        return std::equal_range(
+            items.begin(), items.end(), file->path, [](const auto& a, const auto& b) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, QString>)
+                    return a < b.first->path;
+                else
+                    return a.first->path < b;
+            });
+    };
     for (const ItemFile* file : collection.reparsed) {
         const ParsedFile* parsed = file->parsed.get();
         if (!parsed || !parsed->usable || parsed->hasTodos || parsed->series.empty())
             return false;
-        for (const auto& [owner, todo] : collection.todos) {
-            if (owner == file)
-                return false;
-        }
-        std::vector<std::size_t> places;
-        for (std::size_t i = 0; i < collection.series.size(); ++i) {
-            if (collection.series[i].first == file)
-                places.push_back(i);
-        }
-        if (places.size() != parsed->series.size())
+        const auto todos = placesOf(collection.todos, file);
+        if (todos.first != todos.second)
             return false;
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            if (collection.series[places[k]].second->identifier != parsed->series[k]->identifier)
+        const auto places = placesOf(collection.series, file);
+        if (std::size_t(places.second - places.first) != parsed->series.size())
+            return false;
+        for (std::size_t k = 0; k < parsed->series.size(); ++k) {
+            if (places.first[k].first != file
+                || places.first[k].second->identifier != parsed->series[k]->identifier)
                 return false;
         }
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            auto& [owner, series] = collection.series[places[k]];
+        // Only the file's own entries and kept events are taken out and put in.
+        for (std::size_t k = 0; k < parsed->series.size(); ++k) {
+            auto& [owner, series] = places.first[k];
             if (series == parsed->series[k])
                 continue;
             collection.index.replace(series.get(), file, parsed->series[k]);
