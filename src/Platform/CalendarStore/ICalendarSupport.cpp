@@ -57,11 +57,9 @@ ItemTime itemTime(const icaltimetype& t, const icalproperty* property, const QSt
         out.kind = TimeKind::Floating;
         return out;
     }
-    QString iana;
-    if (const auto zone = resolveZone(tzid, &iana)) {
+    if (const auto zone = resolveZone(tzid, nullptr)) {
         out.kind = TimeKind::Zoned;
         out.zone = *zone;
-        out.zoneId = iana;
         if (out.zone == QTimeZone::utc())
             out.kind = TimeKind::Utc;
         return out;
@@ -94,7 +92,7 @@ icaltimetype icalTime(const ItemTime& t)
 icalproperty* withZone(icalproperty* property, const ItemTime& t)
 {
     if (t.kind == TimeKind::Zoned)
-        icalproperty_add_parameter(property, icalparameter_new_tzid(utf8(t.zoneId).constData()));
+        icalproperty_add_parameter(property, icalparameter_new_tzid(t.zoneId().constData()));
     return property;
 }
 
