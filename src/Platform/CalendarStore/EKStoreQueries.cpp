@@ -22,8 +22,6 @@ constexpr std::size_t kParallelEvents = 4096;
 constexpr std::size_t kMaxKeptEvents = std::size_t(1) << 15;
 // Events that no query took in this many queries are let go as well.
 constexpr quint64 kKeptEventQueries = 256;
-// A query that returns more events than the store keeps makes them this many at a time.
-constexpr std::size_t kEventChunk = std::size_t(1) << 16;
 // The bit that sets the stamps of a query's second walk apart from every query's own.
 constexpr quint64 kRecountStamp = quint64(1) << 63;
 
@@ -136,8 +134,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     // What a query returns is kept up to a bound, the events of the latest queries first: a
     // query that returns more keeps none of those it makes (they go with its result). The
     // first walk gathers the hits of a query that keeps them; past the bound it only counts
-    // them, and a second walk makes them in chunks, so that what the making holds besides the
-    // result stays small however many the query returns.
+    // them, and a second walk makes them into a result sized once, keeping of each hit only
+    // what filling its event needs: what the making holds besides the result stays small.
     std::vector<Hit> hits;
     std::vector<const EKEventConstPtr*> found;
     std::size_t hitCount = 0;
@@ -156,20 +154,20 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         return out;
     found = {};
 
-    auto originOf = [&](const Hit& h) {
+    auto originOf = [&](const auto& h) {
         Collection& collection = *chosen[h.collection];
         const IndexSlot& slot = collection.index.slot(h.entry.slot);
         const auto& file = *static_cast<const ItemFile*>(slot.file);
         return ItemOrigin { file.path, file.parsed, collection.eventCalendar,
             owners[h.collection]->addresses, &m_times };
     };
-    auto seriesOf = [&](const Hit& h) -> const Series& {
+    auto seriesOf = [&](const auto& h) -> const Series& {
         return *chosen[h.collection]->index.slot(h.entry.slot).series;
     };
-    auto itemOf = [](const Hit& h, const Series& series) -> const ParsedEvent& {
+    auto itemOf = [](const auto& h, const Series& series) -> const ParsedEvent& {
         return h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
     };
-    auto occurrenceKeyOf = [](const Hit& h) {
+    auto occurrenceKeyOf = [](const auto& h) {
         return h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
                                                              : std::nullopt;
     };
@@ -194,33 +192,26 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     // component.
     std::vector<QHash<quint64, quint32>> firstMade(chosen.size());
     auto componentOf
-        = [](const Hit& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
-    // Makes the events of these hits at the end of the result. The objects are made on this
+        = [](const auto& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
+    // Makes the events of hits to keep at the end of the result. The objects are made on this
     // thread: made on the store's threads, each in its thread's arena of the C library, they
     // would hold far more memory once the caller frees them. The events of one component of a
     // series share its fields and record: those of the first one made for it are filled first,
-    // and the others take them. Events to keep are made one after another first, so that
-    // handing them out again walks memory in order.
+    // and the others take them. The events are made one after another first, so that handing
+    // them out again walks memory in order.
     auto makeEvents = [&](const std::vector<Hit>& part) {
         const bool parallel = part.size() >= kParallelEvents;
         const qsizetype base = out.size();
         making.assign(part.size(), Making { nullptr, nullptr, nullptr, nullptr });
         firsts.clear();
-        if (keep) {
-            for (Making& m : making) {
-                auto event = std::make_shared<EKEvent>();
-                m.event = event.get();
-                out << EKEventConstPtr(std::move(event));
-            }
+        for (Making& m : making) {
+            auto event = std::make_shared<EKEvent>();
+            m.event = event.get();
+            out << EKEventConstPtr(std::move(event));
         }
         for (std::size_t i = 0; i < part.size(); ++i) {
             const Hit& h = part[i];
             Making& m = making[i];
-            if (!keep) {
-                auto fresh = std::make_shared<EKEvent>();
-                m.event = fresh.get();
-                out << EKEventConstPtr(std::move(fresh));
-            }
             auto data = std::make_shared<EKItemStoreData>();
             m.data = data.get();
             QHash<quint64, quint32>& made = firstMade[h.collection];
@@ -304,19 +295,82 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         return out;
     }
     // The second walk finds what the first did, the kept events already in the result: it
-    // counts each series' occurrences afresh, with a stamp that no query has.
-    hits.clear();
+    // counts each series' occurrences afresh, with a stamp that no query has. It makes the
+    // events as it goes, and keeps of each only what filling it needs, in a list sized once.
+    hits = {};
+    struct Pending
+    {
+        IndexEntry entry;
+        quint32 collection;
+        quint32 first; // the place in the result of the first event of its component
+    };
+    std::vector<Pending> pending;
+    pending.reserve(hitCount);
+    std::vector<quint32> firstPlaces;
+    const qsizetype base = out.size();
     walk(
         stamp | kRecountStamp, [](const EKEventConstPtr*) {},
-        [&](const Hit& hit) {
-            hits.push_back(hit);
-            if (hits.size() == kEventChunk) {
-                makeEvents(hits);
-                hits.clear();
+        [&](const Hit& h) {
+            const auto place = quint32(out.size());
+            auto event = std::make_shared<EKEvent>();
+            auto data = std::make_shared<EKItemStoreData>();
+            QHash<quint64, quint32>& made = firstMade[h.collection];
+            const auto first = made.constFind(componentOf(h));
+            const bool isFirst = first == made.cend();
+            const quint32 firstPlace = isFirst ? place : *first;
+            if (isFirst) {
+                made.insert(componentOf(h), place);
+                firstPlaces.push_back(place);
+                data->stored = std::make_shared<EKStoredItem>();
+                event->setCalendar(chosen[h.collection]->eventCalendar);
+            }
+            event->setStoreData(std::move(data));
+            out << EKEventConstPtr(std::move(event));
+            pending.push_back(Pending { h.entry, h.collection, firstPlace });
+            // The threads only look the times up: they are made here first.
+            const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
+            if (keys.wall) {
+                m_times.fromWall(keys.start);
+                m_times.fromWall(keys.end);
+            } else {
+                m_times.fromEpoch(keys.start);
+                m_times.fromEpoch(keys.end);
             }
         });
-    if (!hits.empty())
-        makeEvents(hits);
+    // Made here and not handed out yet: the threads fill them through the result.
+    auto eventAt = [&](qsizetype place) { return const_cast<EKEvent*>(out.at(place).get()); };
+    auto dataOf = [](const EKEvent& event) {
+        return const_cast<EKItemStoreData*>(event.storeData().get());
+    };
+    constexpr std::size_t kPart = kParallelEvents / 4;
+    parallelFor((firstPlaces.size() + kPart - 1) / kPart, [&](std::size_t p) {
+        const std::size_t to = std::min(firstPlaces.size(), (p + 1) * kPart);
+        for (std::size_t k = p * kPart; k < to; ++k) {
+            const qsizetype place = firstPlaces[k];
+            const Pending& h = pending[std::size_t(place - base)];
+            EKEvent& event = *eventAt(place);
+            const Series& series = seriesOf(h);
+            fillItem(event, const_cast<EKStoredItem&>(*dataOf(event)->stored), originOf(h), series,
+                itemOf(h, series));
+        }
+    });
+    parallelFor((pending.size() + kPart - 1) / kPart, [&](std::size_t p) {
+        const std::size_t to = std::min(pending.size(), (p + 1) * kPart);
+        for (std::size_t i = p * kPart; i < to; ++i) {
+            const Pending& h = pending[i];
+            const qsizetype place = base + qsizetype(i);
+            EKEvent& event = *eventAt(place);
+            EKItemStoreData& data = *dataOf(event);
+            if (h.first != quint32(place)) {
+                const EKEvent& same = *out.at(h.first);
+                shareItem(event, data, same, *same.storeData());
+            }
+            ItemOrigin origin = originOf(h);
+            origin.sharedTimes = true;
+            const Series& series = seriesOf(h);
+            fillOccurrence(event, data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+        }
+    });
     Q_ASSERT(std::size_t(out.size()) == resultSize);
     return out;
 }

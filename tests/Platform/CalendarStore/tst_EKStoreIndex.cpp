@@ -575,8 +575,8 @@ void EKStoreIndexTest::manyEventsAtOnce()
 
 void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
 {
-    // A query that returns more events than the store keeps makes them a part at a time: each
-    // occurrence comes once, the occurrences of a series share their item across the parts,
+    // A query that returns more events than the store keeps counts them before it makes them:
+    // each occurrence comes once, the occurrences of a series that it makes share their item,
     // the events kept from an earlier query are handed out as they were, and a later query
     // still hands those out.
     StoreFixture fixture;
@@ -617,7 +617,6 @@ void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
         QCOMPARE(e->occurrenceDate(), std::optional<QDateTime>(e->startDate()));
         if (kept.contains(e.get()))
             continue;
-        // Those made by this query share with one another, in whichever part they were made.
         if (!firstOf.contains(*e->title()))
             firstOf.insert(*e->title(), e);
         const EKEventConstPtr same = firstOf.value(*e->title());
