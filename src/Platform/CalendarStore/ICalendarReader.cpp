@@ -302,7 +302,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
         qCWarning(lcCalendarStore, "Invalid UTF-8 in %s; read with replacement characters",
             qUtf8Printable(pathForLog));
     DocumentCheck check;
-    ComponentPtr root = parseDocument(bytes, &check);
+    ComponentPtr root = parseDocument(bytes, &check, ParseFor::Reading);
     if (check.isTooDeep()) {
         qCWarning(lcCalendarStore, "Components nested %d deep (more than %d) in %s; skipped",
             check.depth, kMaxNesting, qUtf8Printable(pathForLog));
