@@ -692,6 +692,13 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
     };
     for (;;) {
         std::vector<Job> jobs;
+        // Room for every file at once: a first load makes a job of each.
+        std::size_t files = 0;
+        for (const auto& [name, account] : m_accounts) {
+            for (const auto& [cname, collection] : account.collections)
+                files += collection.contentChanged ? collection.files.size() : 0;
+        }
+        jobs.reserve(files);
         bool leftToOthers = false;
         for (auto& [name, account] : m_accounts) {
             for (auto& [cname, collection] : account.collections) {

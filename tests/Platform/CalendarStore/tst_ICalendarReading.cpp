@@ -143,6 +143,7 @@ private Q_SLOTS:
     void zoneDefinitions_data();
     void zoneDefinitions();
     void zoneDefinitionsOfOneParse();
+    void manySeriesInOneFile();
 };
 
 void ICalendarReadingTest::records_data()
@@ -517,6 +518,35 @@ void ICalendarReadingTest::zoneDefinitionsOfOneParse()
     QCOMPARE(readOut(bytes), first);
     // The copy with its own line is learnt from this file's first read, then left out too.
     QCOMPARE(definitionsRead(bytes), QStringList());
+}
+
+// Each UID of a file is one series, in the order the file first names them, however many.
+void ICalendarReadingTest::manySeriesInOneFile()
+{
+    QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo tests//EN\r\n";
+    auto event = [](int n, const QByteArray& extra) {
+        const QByteArray uid = "series-" + QByteArray::number(n);
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:" + uid
+            + "\r\nDTSTART:20250303T090000Z\r\nDURATION:PT1H\r\n" + extra + "END:VEVENT\r\n";
+    };
+    for (int n = 0; n < 12; ++n)
+        bytes += event(n, "RRULE:FREQ=WEEKLY;COUNT=3\r\n");
+    // Overrides of an early and a late series, and a second master that is left out.
+    bytes += event(2, "RECURRENCE-ID:20250310T090000Z\r\n");
+    bytes += event(10, "RECURRENCE-ID:20250317T090000Z\r\n");
+    bytes += event(10, QByteArray());
+    bytes += "END:VCALENDAR\r\n";
+    LogCapture log(MIRELO_APP_ID ".CalendarStore");
+    const ParsedItem item(bytes);
+    const auto& series = item.file().series;
+    QCOMPARE(series.size(), std::size_t(12));
+    for (std::size_t n = 0; n < series.size(); ++n) {
+        QCOMPARE(series[n]->uid, u"series-"_s + QString::number(n));
+        QVERIFY(series[n]->master);
+        QCOMPARE(series[n]->overrides.size(), qsizetype(n == 2 || n == 10 ? 1 : 0));
+        QCOMPARE(series[n]->rrules.size(), qsizetype(1));
+    }
+    QCOMPARE(log.messages().filter(u"Second event with UID series-10"_s).size(), qsizetype(1));
 }
 
 MIRELO_TEST_MAIN(ICalendarReadingTest)
