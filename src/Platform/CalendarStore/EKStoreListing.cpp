@@ -547,14 +547,15 @@ qint64 mtimeOf(const struct stat& st)
 }
 
 // Reads an item file. A program that writes the file in place may be halfway through: when
-// its size or modification time changes while it is read, it is read again.
-ReadResult readItemFile(const QString& path)
+// its size or modification time changes while it is read, it is read again. With the folder
+// open, the file is opened by its name in it: the kernel looks up one name, not the path.
+ReadResult readItemFile(const QString& path, int folder = AT_FDCWD, const QString& name = {})
 {
     ReadResult out;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(folder == AT_FDCWD ? path : name);
     for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
         // Not blocking: a FIFO put in place of a file would stop the store.
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::openat(folder, native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             qCWarning(lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(path), strerror(errno));
             return out;
@@ -671,11 +672,11 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
 {
     using Job = ParseJob;
     // Series are expanded later, by the queries, only as far as they reach.
-    auto parseOne = [](Job& job) {
+    auto parseOne = [](Job& job, int folder) {
         ThreadSanitizer::takeOver(&job);
         auto parsed = std::make_shared<ParsedFile>();
         try {
-            const ReadResult read = readItemFile(job.path);
+            const ReadResult read = readItemFile(job.path, folder, job.name);
             if (read.readable) {
                 *parsed
                     = parseItemFile(read.bytes, job.path, job.eventCalendarId, job.reminderListId);
@@ -699,6 +700,10 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 files += collection.contentChanged ? collection.files.size() : 0;
         }
         jobs.reserve(files);
+        // The folder of each job, open while its files are read (AT_FDCWD: by their paths).
+        std::vector<int> folderOf;
+        folderOf.reserve(files);
+        std::vector<int> folders;
         bool leftToOthers = false;
         for (auto& [name, account] : m_accounts) {
             for (auto& [cname, collection] : account.collections) {
@@ -706,6 +711,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     continue;
                 QString eventCalendarId;
                 QString reminderListId;
+                int folder = -1;
                 for (auto& [fname, file] : collection.files) {
                     if (file.parsed && file.parsedSize == file.size
                         && file.parsedMtime == file.mtime)
@@ -734,6 +740,15 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     job.eventCalendarId = eventCalendarId;
                     job.reminderListId = reminderListId;
                     jobs.push_back(std::move(job));
+                    if (folder == -1) {
+                        folder = ::open(QFile::encodeName(collection.path).constData(),
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+                        if (folder >= 0)
+                            folders.push_back(folder);
+                        else
+                            folder = AT_FDCWD;
+                    }
+                    folderOf.push_back(folder);
                 }
             }
         }
@@ -741,11 +756,13 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
             const quint64 erasuresAtJobs = m_erasures;
             locker.unlock();
             if (jobs.size() < 16) {
-                for (Job& job : jobs)
-                    parseOne(job);
+                for (std::size_t i = 0; i < jobs.size(); ++i)
+                    parseOne(jobs[i], folderOf[i]);
             } else {
-                parallelFor(jobs.size(), [&](std::size_t i) { parseOne(jobs[i]); });
+                parallelFor(jobs.size(), [&](std::size_t i) { parseOne(jobs[i], folderOf[i]); });
             }
+            for (const int folder : folders)
+                ::close(folder);
             locker.relock();
             installParsed(jobs, erasuresAtJobs);
             m_parseCount += int(jobs.size());

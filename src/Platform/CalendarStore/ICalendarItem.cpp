@@ -172,16 +172,27 @@ const ZoneOffsets* offsetsOf(const QTimeZone& zone)
     static QMutex mutex;
     static QHash<QByteArray, std::shared_ptr<const ZoneOffsets>> tables;
     constexpr qsizetype kMostZones = 256;
-    QMutexLocker locker(&mutex);
-    auto it = tables.find(id);
-    if (it == tables.end()) {
+    auto remember = [&](const ZoneOffsets* offsets) {
+        if (known.size() < std::size_t(kMostZones))
+            known.push_back(Known { id, offsets });
+        return offsets;
+    };
+    {
+        QMutexLocker locker(&mutex);
+        const auto it = tables.constFind(id);
+        if (it != tables.cend())
+            return remember(it->get());
         if (tables.size() >= kMostZones)
             return nullptr;
-        it = tables.insert(id, makeOffsets(zone));
     }
-    if (known.size() < std::size_t(kMostZones))
-        known.push_back(Known { id, it->get() });
-    return it->get();
+    // Made without the lock (a zone without transitions is looked at over all the years, about
+    // a millisecond), so that the other threads go on with the zones they have.
+    std::shared_ptr<const ZoneOffsets> made = makeOffsets(zone);
+    QMutexLocker locker(&mutex);
+    auto it = tables.constFind(id);
+    if (it == tables.cend())
+        it = tables.insert(id, std::move(made));
+    return remember(it->get());
 }
 
 // Epoch seconds of a wall time of the zone. A time within a day and the largest offset of a
