@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QRgb>
 #include <QSet>
 #include <QString>
 #include <QTime>
@@ -130,6 +131,7 @@ struct EKCalendarStoreData
 {
     QString folderPath;
     QString accountPath;
+    QRgb color = 0; // what color() was made from, as 0xAARRGGBB
 };
 
 // What the store keeps about an item it handed out: where it came from and what it read, so

@@ -115,25 +115,30 @@ QString collectionIdentifier(const QString& account, const QString& collection, 
         + account + u'/' + collection);
 }
 
-std::optional<QColor> parseColor(const QString& text)
+// Colours as 0xAARRGGBB, turned into a QColor by its inline constructor: the store calls none
+// of QtGui's own code, so that a program of the store alone (its benchmark) need not load
+// QtGui and the thirty libraries beside it.
+std::optional<QRgb> parseColor(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6})([0-9a-fA-F]{2})?$"));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
-    const uint rgb = match.captured(1).toUInt(nullptr, 16);
-    QColor color(QRgb(0xff000000 | rgb));
-    if (match.hasCaptured(2))
-        color.setAlpha(match.captured(2).toInt(nullptr, 16));
-    return color;
+    const QRgb rgb = match.captured(1).toUInt(nullptr, 16);
+    const QRgb alpha = match.hasCaptured(2) ? match.captured(2).toUInt(nullptr, 16) : 0xff;
+    return (alpha << 24) | rgb;
 }
 
-QColor fallbackColor(const QString& identifier)
+QRgb fallbackColor(const QString& identifier)
 {
-    static const QList<QColor> palette
-        = { QColor(0x1e, 0x88, 0xe5), QColor(0x43, 0xa0, 0x47), QColor(0xf4, 0x51, 0x1e),
-              QColor(0x8e, 0x24, 0xaa), QColor(0xf6, 0xbf, 0x26), QColor(0x03, 0x9b, 0xe5) };
-    return palette.at(int(qHash(identifier) % uint(palette.size())));
+    static constexpr QRgb palette[]
+        = { 0xff1e88e5, 0xff43a047, 0xfff4511e, 0xff8e24aa, 0xfff6bf26, 0xff039be5 };
+    return palette[qHash(identifier) % std::size(palette)];
+}
+
+QColor colorOf(QRgb argb)
+{
+    return QColor(qRed(argb), qGreen(argb), qBlue(argb), qAlpha(argb));
 }
 
 QSet<QString> parseAddresses(const QString& text)
@@ -926,27 +931,29 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
         showsEvents = hasEvents || !hasTodos;
     }
     const QString title = collection.title.isEmpty() ? collection.name : collection.title;
-    std::optional<QColor> color = parseColor(collection.colorText);
+    const std::optional<QRgb> color = parseColor(collection.colorText);
     if (!color && !collection.colorText.isEmpty() && collection.contentChanged)
         qCWarning(lcCalendarStore, "Unreadable colour \"%s\" of %s; a default is used",
             qUtf8Printable(collection.colorText.left(32)), qUtf8Printable(collection.path));
     auto make = [&](EKEntityType type, const EKCalendarPtr& current) -> EKCalendarPtr {
         const QString identifier = collectionIdentifier(account.name, collection.name, type);
-        const QColor shown = color.value_or(fallbackColor(identifier));
-        if (current && current->title() == title && current->color() == shown
+        const QRgb shown = color.value_or(fallbackColor(identifier));
+        const std::shared_ptr<EKCalendarStoreData> made = current ? current->storeData() : nullptr;
+        if (made && current->title() == title && made->color == shown
             && current->allowsContentModifications() == collection.writable
             && current->source() == account.source)
             return current;
         auto calendar = std::make_shared<EKCalendar>();
         calendar->setCalendarIdentifier(identifier);
         calendar->setTitle(title);
-        calendar->setColor(shown);
+        calendar->setColor(colorOf(shown));
         calendar->setAllowsContentModifications(collection.writable);
         calendar->setSource(account.source);
         calendar->setEntityType(type);
         auto data = std::make_shared<EKCalendarStoreData>();
         data->folderPath = collection.path;
         data->accountPath = account.path;
+        data->color = shown;
         calendar->setStoreData(data);
         return calendar;
     };
