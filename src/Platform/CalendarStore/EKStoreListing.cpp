@@ -623,14 +623,14 @@ const EKStoreTestHooks* EKStoreRoot::testHooks()
     return g_testHooks.load();
 }
 
-void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJobs)
+void EKStoreRoot::installParsed(
+    std::vector<ParseJob>& jobs, const std::vector<ParseGroup>& groups, quint64 erasuresAtJobs)
 {
     // The records the jobs were made for stand while no listing took a file, collection or
     // account away; else each is looked up again, once per collection (jobs come grouped).
     const bool standing = m_erasures == erasuresAtJobs;
     Collection* collection = nullptr;
-    const QString* lastAccount = nullptr;
-    const QString* lastCollection = nullptr;
+    std::size_t lastGroup = groups.size();
     for (ParseJob& job : jobs) {
         --m_parsingCount;
         ItemFile* file = nullptr;
@@ -638,13 +638,13 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
             collection = job.collectionRecord;
             file = job.fileRecord;
         } else {
-            if (!lastAccount || *lastAccount != job.account || *lastCollection != job.collection) {
-                lastAccount = &job.account;
-                lastCollection = &job.collection;
+            if (job.group != lastGroup) {
+                lastGroup = job.group;
+                const ParseGroup& group = groups[job.group];
                 collection = nullptr;
-                const auto account = m_accounts.find(job.account);
+                const auto account = m_accounts.find(group.account);
                 if (account != m_accounts.end()) {
-                    const auto found = account->second.collections.find(job.collection);
+                    const auto found = account->second.collections.find(group.collection);
                     if (found != account->second.collections.end())
                         collection = &found->second;
                 }
@@ -677,14 +677,14 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
 {
     using Job = ParseJob;
     // Series are expanded later, by the queries, only as far as they reach.
-    auto parseOne = [](Job& job, int folder) {
+    auto parseOne = [](Job& job, const ParseGroup& group) {
         ThreadSanitizer::takeOver(&job);
         auto parsed = std::make_shared<ParsedFile>();
         try {
-            const ReadResult read = readItemFile(job.path, folder, job.name);
+            const ReadResult read = readItemFile(job.path, group.folder, job.name);
             if (read.readable) {
-                *parsed
-                    = parseItemFile(read.bytes, job.path, job.eventCalendarId, job.reminderListId);
+                *parsed = parseItemFile(
+                    read.bytes, job.path, group.eventCalendarId, group.reminderListId);
             }
             job.readSize = read.size;
             job.readMtime = read.mtime;
@@ -705,18 +705,13 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 files += collection.contentChanged ? collection.files.size() : 0;
         }
         jobs.reserve(files);
-        // The folder of each job, open while its files are read (AT_FDCWD: by their paths).
-        std::vector<int> folderOf;
-        folderOf.reserve(files);
-        std::vector<int> folders;
+        std::vector<ParseGroup> groups;
         bool leftToOthers = false;
         for (auto& [name, account] : m_accounts) {
             for (auto& [cname, collection] : account.collections) {
                 if (!collection.contentChanged)
                     continue;
-                QString eventCalendarId;
-                QString reminderListId;
-                int folder = -1;
+                bool grouped = false;
                 for (auto& [fname, file] : collection.files) {
                     if (file.parsed && file.parsedSize == file.size
                         && file.parsedMtime == file.mtime)
@@ -727,49 +722,49 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     }
                     file.parsing = true;
                     ++m_parsingCount;
+                    if (!grouped) {
+                        grouped = true;
+                        ParseGroup group;
+                        group.account = name;
+                        group.collection = cname;
+                        group.eventCalendarId = collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Event);
+                        group.reminderListId = collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Reminder);
+                        group.folder = ::open(QFile::encodeName(collection.path).constData(),
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+                        if (group.folder < 0)
+                            group.folder = AT_FDCWD;
+                        groups.push_back(std::move(group));
+                    }
                     Job job;
+                    job.group = groups.size() - 1;
                     job.collectionRecord = &collection;
                     job.fileRecord = &file;
-                    job.account = name;
-                    job.collection = cname;
                     job.name = fname;
                     job.path = file.path;
                     job.size = file.size;
                     job.mtime = file.mtime;
-                    if (eventCalendarId.isEmpty()) {
-                        eventCalendarId = collectionIdentifier(
-                            account.name, collection.name, EKEntityType::Event);
-                        reminderListId = collectionIdentifier(
-                            account.name, collection.name, EKEntityType::Reminder);
-                    }
-                    job.eventCalendarId = eventCalendarId;
-                    job.reminderListId = reminderListId;
                     jobs.push_back(std::move(job));
-                    if (folder == -1) {
-                        folder = ::open(QFile::encodeName(collection.path).constData(),
-                            O_PATH | O_DIRECTORY | O_CLOEXEC);
-                        if (folder >= 0)
-                            folders.push_back(folder);
-                        else
-                            folder = AT_FDCWD;
-                    }
-                    folderOf.push_back(folder);
                 }
             }
         }
         if (!jobs.empty()) {
             const quint64 erasuresAtJobs = m_erasures;
             locker.unlock();
+            auto parse = [&](std::size_t i) { parseOne(jobs[i], groups[jobs[i].group]); };
             if (jobs.size() < 16) {
                 for (std::size_t i = 0; i < jobs.size(); ++i)
-                    parseOne(jobs[i], folderOf[i]);
+                    parse(i);
             } else {
-                parallelFor(jobs.size(), [&](std::size_t i) { parseOne(jobs[i], folderOf[i]); });
+                parallelFor(jobs.size(), parse);
             }
-            for (const int folder : folders)
-                ::close(folder);
+            for (const ParseGroup& group : groups) {
+                if (group.folder >= 0)
+                    ::close(group.folder);
+            }
             locker.relock();
-            installParsed(jobs, erasuresAtJobs);
+            installParsed(jobs, groups, erasuresAtJobs);
             m_parseCount += int(jobs.size());
             m_parsedCondition.notify_all();
             if (m_servedWithoutParsing) {
