@@ -623,12 +623,13 @@ const EKStoreTestHooks* EKStoreRoot::testHooks()
     return g_testHooks.load();
 }
 
-void EKStoreRoot::installParsed(
+bool EKStoreRoot::installParsed(
     std::vector<ParseJob>& jobs, const std::vector<ParseGroup>& groups, quint64 erasuresAtJobs)
 {
     // The records the jobs were made for stand while no listing took a file, collection or
     // account away; else each is looked up again, once per collection (jobs come grouped).
     const bool standing = m_erasures == erasuresAtJobs;
+    bool readAgain = false;
     Collection* collection = nullptr;
     std::size_t lastGroup = groups.size();
     for (ParseJob& job : jobs) {
@@ -658,9 +659,16 @@ void EKStoreRoot::installParsed(
         }
         file->parsing = false;
         collection->contentChanged = true;
-        // A listing that moved on meanwhile has the file read again.
-        if (file->size != job.size || file->mtime != job.mtime)
+        // A listing that moved on meanwhile has the file read again, unless it found the file
+        // as the read did (a first listing leaves the sizes to the read, and a second one
+        // meanwhile, of another connection, looks at them).
+        const bool asListed = file->size == job.size && file->mtime == job.mtime;
+        const bool asRead
+            = job.readSize >= 0 && file->size == job.readSize && file->mtime == job.readMtime;
+        if (!asListed && !asRead) {
+            readAgain = true;
             continue;
+        }
         // What was read is what the listing knows of the file from now on.
         if (job.readSize >= 0) {
             file->size = job.readSize;
@@ -671,6 +679,7 @@ void EKStoreRoot::installParsed(
         file->parsedSize = job.settled ? file->size : -2;
         file->parsedMtime = file->mtime;
     }
+    return readAgain;
 }
 
 void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
@@ -749,6 +758,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 }
             }
         }
+        bool readAgain = false;
         if (!jobs.empty()) {
             const quint64 erasuresAtJobs = m_erasures;
             locker.unlock();
@@ -764,7 +774,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     ::close(group.folder);
             }
             locker.relock();
-            installParsed(jobs, groups, erasuresAtJobs);
+            readAgain = installParsed(jobs, groups, erasuresAtJobs);
             m_parseCount += int(jobs.size());
             m_parsedCondition.notify_all();
             if (m_servedWithoutParsing) {
@@ -772,6 +782,10 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
             }
         }
+        // Files that changed while they were read are read again now: the collection's
+        // rebuild below would leave them out until its next change.
+        if (readAgain)
+            continue;
         if (m_parsingCount == 0)
             m_firstLoadDone = true;
         if (!leftToOthers)

@@ -182,8 +182,9 @@ private:
         qint64 readMtime = 0;
         bool settled = true;
     };
-    // erasuresAtJobs: m_erasures when the jobs were made.
-    void installParsed(
+    // erasuresAtJobs: m_erasures when the jobs were made. True when a file changed while it
+    // was read: it is to be read again.
+    bool installParsed(
         std::vector<ParseJob>& jobs, const std::vector<ParseGroup>& groups, quint64 erasuresAtJobs);
     // Parses the files at once, holding the lock: the store's own writes.
     void parseWrittenLocked(const QStringList& paths);
