@@ -10,6 +10,7 @@
 #include <unicode/ucal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -119,14 +120,16 @@ constexpr int kLastTableYear = 2099;
 constexpr qint64 kMostOffset = 16 * 3600;
 constexpr qint64 kTransitionReach = kMostOffset + 86400;
 
+// A zone without transitions as Qt knows them gets a table that holds nothing (until is the
+// epoch): each of its times is left to QDateTime.
 std::shared_ptr<const ZoneOffsets> makeOffsets(const QTimeZone& zone)
 {
+    auto offsets = std::make_shared<ZoneOffsets>();
     if (!zone.isValid() || !zone.hasTransitions())
-        return nullptr;
+        return offsets;
     const QTimeZone utc = QTimeZone::utc();
     const QDateTime from(QDate(kFirstTableYear - 1, 1, 1), QTime(0, 0), utc);
     const QDateTime to(QDate(kLastTableYear + 1, 12, 31), QTime(0, 0), utc);
-    auto offsets = std::make_shared<ZoneOffsets>();
     offsets->first = zone.offsetFromUtc(from);
     offsets->until = to.toSecsSinceEpoch();
     QDateTime at = from;
@@ -153,46 +156,56 @@ std::shared_ptr<const ZoneOffsets> makeOffsets(const QTimeZone& zone)
     return offsets;
 }
 
-// The table of the zone; null for a zone without transitions, or past the zones a process
-// keeps (the store's files name a few).
+// A zone's table, made once for the process by the first thread that needs it.
+struct ZoneTable
+{
+    std::atomic<bool> claimed = false;
+    std::atomic<const ZoneOffsets*> offsets = nullptr;
+    std::shared_ptr<const ZoneOffsets> made; // written once, before offsets
+};
+
+// The table of the zone; null while another thread makes it (about a millisecond for a zone
+// without transitions, looked at over all the years), or past the zones a process keeps (the
+// store's files name a few).
 const ZoneOffsets* offsetsOf(const QTimeZone& zone)
 {
     struct Known
     {
         QByteArray id;
-        const ZoneOffsets* offsets;
+        ZoneTable* table;
     };
     // Each thread looks its zones up without a lock; the tables are the process's.
     thread_local std::vector<Known> known;
-    const QByteArray id = zone.id();
-    for (const Known& k : known) {
-        if (k.id == id)
-            return k.offsets;
-    }
-    static QMutex mutex;
-    static QHash<QByteArray, std::shared_ptr<const ZoneOffsets>> tables;
     constexpr qsizetype kMostZones = 256;
-    auto remember = [&](const ZoneOffsets* offsets) {
-        if (known.size() < std::size_t(kMostZones))
-            known.push_back(Known { id, offsets });
-        return offsets;
-    };
-    {
-        QMutexLocker locker(&mutex);
-        const auto it = tables.constFind(id);
-        if (it != tables.cend())
-            return remember(it->get());
-        if (tables.size() >= kMostZones)
-            return nullptr;
+    const QByteArray id = zone.id();
+    ZoneTable* table = nullptr;
+    for (const Known& k : known) {
+        if (k.id == id) {
+            table = k.table;
+            break;
+        }
     }
-    // Made without the lock (a zone without transitions is looked at over all the years, about
-    // a millisecond), so that the other threads go on with the zones they have.
-    std::shared_ptr<const ZoneOffsets> made = makeOffsets(zone);
-    QMutexLocker locker(&mutex);
-    auto it = tables.constFind(id);
-    if (it == tables.cend())
-        it = tables.insert(id, std::move(made));
-    return remember(it->get());
+    if (!table) {
+        static QMutex mutex;
+        static QHash<QByteArray, std::shared_ptr<ZoneTable>> tables;
+        QMutexLocker locker(&mutex);
+        auto it = tables.find(id);
+        if (it == tables.end()) {
+            if (tables.size() >= kMostZones)
+                return nullptr;
+            it = tables.insert(id, std::make_shared<ZoneTable>());
+        }
+        table = it->get();
+        if (known.size() < std::size_t(kMostZones))
+            known.push_back(Known { id, table });
+    }
+    if (const ZoneOffsets* offsets = table->offsets.load(std::memory_order_acquire))
+        return offsets;
+    if (table->claimed.exchange(true))
+        return nullptr; // QDateTime meanwhile
+    table->made = makeOffsets(zone);
+    table->offsets.store(table->made.get(), std::memory_order_release);
+    return table->made.get();
 }
 
 // Epoch seconds of a wall time of the zone. A time within a day and the largest offset of a
