@@ -588,6 +588,9 @@ ReadResult readItemFile(const QString& path, int folder = AT_FDCWD, const QStrin
             if (n <= 0)
                 break;
             got += n;
+            // All the size said: a file that grew meanwhile shows it in its size after.
+            if (got == qsizetype(before.st_size))
+                break;
         }
         bytes.truncate(got);
         if (const EKStoreTestHooks* hooks = g_testHooks.load(); hooks && hooks->afterRead)
