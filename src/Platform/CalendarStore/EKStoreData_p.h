@@ -134,30 +134,42 @@ struct EKCalendarStoreData
     QRgb color = 0; // what color() was made from, as 0xAARRGGBB
 };
 
-// What the store keeps about an item it handed out: where it came from and what it read, so
-// that a save writes only what the caller changed and never over a file changed since.
-struct EKItemStoreData
+// What the store keeps about a stored item it handed out that is the same for each of its
+// occurrences: the events it hands out for the item share one.
+struct EKStoredItem
 {
-    QString filePath;
     QByteArray contentHash;
-    QString uid;
     QString calendarIdentifier;
 
     // Events
     bool isRepeating = false;
-    bool isOverride = false;
-    bool isFirstOccurrence = true;
     CalendarStore::ItemTime seriesStart;
-    std::optional<qint64> occurrenceKey;
-    std::optional<CalendarStore::ItemTime> occurrence; // its recurrence id, made when written
-    QDateTime readStart;
-    QDateTime readEnd;
-    bool readAllDay = false;
     // Shared with the parsed file it came from; the rules are the series' (an override has none
     // of its own).
     std::shared_ptr<const CalendarStore::EventFields> readFields;
     QList<EKRecurrenceRule> readRules;
+    // The recurrence id of an override (shared with the parsed file); for an occurrence of the
+    // master it is made from the occurrence's key when written, into a record of its own.
+    std::shared_ptr<const CalendarStore::ItemTime> occurrence;
 
     // Reminders: shared with the parsed file it came from.
     std::shared_ptr<const CalendarStore::ParsedTodo> readTodo;
+};
+
+// What the store keeps about an item or occurrence it handed out: where it came from and what
+// it read, so that a save writes only what the caller changed and never over a file changed
+// since.
+struct EKItemStoreData
+{
+    std::shared_ptr<const EKStoredItem> stored;
+    QString filePath;
+    QString uid;
+
+    // Events
+    std::optional<qint64> occurrenceKey;
+    QDateTime readStart;
+    QDateTime readEnd;
+    bool isOverride = false;
+    bool isFirstOccurrence = true;
+    bool readAllDay = false;
 };

@@ -17,7 +17,7 @@ constexpr qint64 kExpansionMarginSeconds = qint64(180) * 86400;
 constexpr int kExpansionRounds = 8;
 // From how many events a query makes them on the store's threads.
 constexpr std::size_t kParallelEvents = 4096;
-// How many events the store keeps to hand out again, at most (about 0.6 KB each): past it, the
+// How many events the store keeps to hand out again, at most (about 0.2 KB each): past it, the
 // events that the latest query did not take are let go.
 constexpr std::size_t kMaxKeptEvents = std::size_t(1) << 15;
 // Events that no query took in this many queries are let go as well.
@@ -130,39 +130,82 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         return out;
     const std::size_t resultSize = std::size_t(out.size()) + hits.size();
 
-    auto fill = [&](const Hit& h, const EKEventPtr& event,
-                    const std::shared_ptr<EKItemStoreData>& data, bool sharedTimes) {
-        const IndexEntry& hit = h.entry;
+    auto originOf = [&](const Hit& h) {
         Collection& collection = *chosen[h.collection];
-        const IndexSlot& slot = collection.index.slot(hit.slot);
+        const IndexSlot& slot = collection.index.slot(h.entry.slot);
         const auto& file = *static_cast<const ItemFile*>(slot.file);
-        const Series& series = *slot.series;
-        ItemOrigin origin { file.path, file.parsed, collection.eventCalendar,
+        return ItemOrigin { file.path, file.parsed, collection.eventCalendar,
             owners[h.collection]->addresses, &m_times };
-        origin.sharedTimes = sharedTimes;
-        const ParsedEvent& item = hit.item >= 0 ? series.overrides.at(hit.item) : *series.master;
-        fillEvent(event, data, origin, series, item,
-            hit.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(hit.start)
-                                                      : std::nullopt);
     };
-    std::vector<EKEventPtr> made(hits.size());
-    if (hits.size() < kParallelEvents) {
+    auto seriesOf = [&](const Hit& h) -> const Series& {
+        return *chosen[h.collection]->index.slot(h.entry.slot).series;
+    };
+    auto itemOf = [](const Hit& h, const Series& series) -> const ParsedEvent& {
+        return h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
+    };
+    auto occurrenceKeyOf = [](const Hit& h) {
+        return h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
+                                                             : std::nullopt;
+    };
+    // The objects are made on this thread: made on the store's threads, each in its thread's
+    // arena of the C library, they would hold far more memory once the caller frees them. The
+    // events of one component of a series share its fields and record: those of the first
+    // one made for it are filled first, and the others take them.
+    const bool parallel = hits.size() >= kParallelEvents;
+    // The events go into the result as they are made, and are filled through these pointers
+    // (here or on the threads) before it leaves.
+    struct Making
+    {
+        EKEvent* event;
+        EKItemStoreData* data;
+    };
+    struct First
+    {
+        std::size_t index;
+        EKStoredItem* stored;
+    };
+    const qsizetype base = out.size();
+    std::vector<Making> making(hits.size(), Making { nullptr, nullptr });
+    std::vector<First> firsts;
+    // The first event made for each component, by collection and component.
+    std::vector<QHash<quint64, std::size_t>> firstMade(chosen.size());
+    auto componentOf
+        = [](const Hit& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
+    // What a query returns is kept up to a bound, the events of the latest queries first: a
+    // query that returns more keeps none of those it makes (they go with its result). Events
+    // to keep are made one after another first, so that handing them out again walks memory
+    // in order.
+    const bool keep = resultSize <= kMaxKeptEvents;
+    if (keep) {
         for (std::size_t i = 0; i < hits.size(); ++i) {
-            made[i] = std::make_shared<EKEvent>();
-            fill(hits[i], made[i], std::make_shared<EKItemStoreData>(), false);
+            auto event = std::make_shared<EKEvent>();
+            making[i].event = event.get();
+            out << EKEventConstPtr(std::move(event));
         }
-    } else {
-        // Many events are made on the store's threads. Their times are made here first, so
-        // that the threads only look them up.
-        for (std::size_t i = 0; i < hits.size(); ++i) {
-            const Hit& h = hits[i];
-            const IndexSlot& slot = chosen[h.collection]->index.slot(h.entry.slot);
-            const Series& series = *slot.series;
-            const ParsedEvent& item
-                = h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
-            const EventTimeKeys keys = eventTimeKeys(item,
-                h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
-                                                              : std::nullopt);
+    }
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const Hit& h = hits[i];
+        if (!keep) {
+            auto fresh = std::make_shared<EKEvent>();
+            making[i].event = fresh.get();
+            out << EKEventConstPtr(std::move(fresh));
+        }
+        EKEvent* event = making[i].event;
+        auto data = std::make_shared<EKItemStoreData>();
+        QHash<quint64, std::size_t>& made = firstMade[h.collection];
+        if (!made.contains(componentOf(h))) {
+            made.insert(componentOf(h), i);
+            auto stored = std::make_shared<EKStoredItem>();
+            firsts.push_back(First { i, stored.get() });
+            data->stored = std::move(stored);
+            // The first field set makes the event's fields: here, not on a thread.
+            event->setCalendar(chosen[h.collection]->eventCalendar);
+        }
+        making[i].data = data.get();
+        event->setStoreData(std::move(data));
+        if (parallel) {
+            // The threads only look the times up: they are made here first.
+            const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
             if (keys.wall) {
                 m_times.fromWall(keys.start);
                 m_times.fromWall(keys.end);
@@ -171,28 +214,45 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 m_times.fromEpoch(keys.end);
             }
         }
-        // The objects are made here too: made on the threads, each in its thread's arena of
-        // the C library, they would hold far more memory once the caller frees them.
-        std::vector<std::shared_ptr<EKItemStoreData>> data(hits.size());
-        for (std::size_t i = 0; i < hits.size(); ++i) {
-            made[i] = std::make_shared<EKEvent>();
-            data[i] = std::make_shared<EKItemStoreData>();
-        }
+    }
+    auto fillFirst = [&](const First& first) {
+        const Hit& h = hits[first.index];
+        const Series& series = seriesOf(h);
+        fillItem(*making[first.index].event, *first.stored, originOf(h), series, itemOf(h, series));
+    };
+    auto fill = [&](std::size_t i, bool sharedTimes) {
+        const Hit& h = hits[i];
+        const Making& m = making[i];
+        const std::size_t first = firstMade[h.collection].value(componentOf(h));
+        if (first != i)
+            shareItem(*m.event, *m.data, *making[first].event, *making[first].data);
+        ItemOrigin origin = originOf(h);
+        origin.sharedTimes = sharedTimes;
+        const Series& series = seriesOf(h);
+        fillOccurrence(*m.event, *m.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+    };
+    if (!parallel) {
+        for (const First& first : firsts)
+            fillFirst(first);
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            fill(i, false);
+    } else {
         constexpr std::size_t kPart = kParallelEvents / 4;
+        parallelFor((firsts.size() + kPart - 1) / kPart, [&](std::size_t part) {
+            const std::size_t to = std::min(firsts.size(), (part + 1) * kPart);
+            for (std::size_t k = part * kPart; k < to; ++k)
+                fillFirst(firsts[k]);
+        });
         parallelFor((hits.size() + kPart - 1) / kPart, [&](std::size_t part) {
             const std::size_t to = std::min(hits.size(), (part + 1) * kPart);
             for (std::size_t i = part * kPart; i < to; ++i)
-                fill(hits[i], made[i], data[i], true);
+                fill(i, true);
         });
     }
-    // What a query returns is kept up to a bound, the events of the latest queries first: a
-    // query that returns more keeps none of those it makes (they go with its result).
-    const bool keep = resultSize <= kMaxKeptEvents;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        EKEventConstPtr event = std::move(made[i]);
-        if (keep)
-            chosen[hits[i].collection]->index.keepMade(hits[i].entry, event, stamp);
-        out << std::move(event);
+    if (keep) {
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            chosen[hits[i].collection]->index.keepMade(
+                hits[i].entry, out.at(base + qsizetype(i)), stamp);
     }
     if (keep) {
         std::size_t held = 0;

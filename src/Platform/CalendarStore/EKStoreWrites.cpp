@@ -21,7 +21,7 @@ QByteArray EKStoreRoot::readForWrite(const EKItemStoreData& data)
     if (file.size() > kMaxFileSize)
         fail("store.error.unreadable");
     const QByteArray bytes = file.readAll();
-    if (contentHash(bytes) != data.contentHash) {
+    if (contentHash(bytes) != data.stored->contentHash) {
         qCWarning(lcCalendarStore, "%s changed on disk since it was read; not written",
             qUtf8Printable(data.filePath));
         fail("store.error.changedOnDisk");
@@ -144,7 +144,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     QByteArray existing;
     Collection* source = target;
     if (data) {
-        source = findCollection(data->calendarIdentifier, EKEntityType::Event, nullptr);
+        source = findCollection(data->stored->calendarIdentifier, EKEntityType::Event, nullptr);
         if (!source)
             fail("store.error.notFound");
         checkWritable(*source, data->filePath);
@@ -177,8 +177,8 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
     const bool inNewFile = changes.first().path.isEmpty();
     const QString path = inNewFile ? written.first() : data->filePath;
     std::optional<qint64> occurrenceKey;
-    if (!inNewFile && data->occurrence && span == EKSpan::ThisEvent)
-        occurrenceKey = keyOf(*data->occurrence);
+    if (!inNewFile && data->stored->occurrence && span == EKSpan::ThisEvent)
+        occurrenceKey = keyOf(*data->stored->occurrence);
     for (auto& [name, acc] : m_accounts) {
         for (auto& [cname, collection] : acc.collections) {
             for (auto& [file, seriesPtr] : collection.series) {
@@ -209,16 +209,18 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 adopted->readStart = event->startDate();
                 adopted->readEnd = event->endDate();
                 adopted->readAllDay = event->isAllDay();
-                auto fields = std::make_shared<EventFields>(*adopted->readFields);
+                auto stored = std::make_shared<EKStoredItem>(*adopted->stored);
+                auto fields = std::make_shared<EventFields>(*stored->readFields);
                 fields->title = event->title();
                 fields->location = event->location();
                 fields->notes = event->notes();
                 fields->url = event->URL();
                 fields->alarms = event->alarms();
-                adopted->readFields = fields;
-                adopted->readRules = fresh->recurrenceRules();
+                stored->readFields = fields;
+                stored->readRules = fresh->recurrenceRules();
                 if (occurrenceKey)
-                    adopted->occurrence = data->occurrence;
+                    stored->occurrence = data->stored->occurrence;
+                adopted->stored = stored;
                 event->setRecurrenceRules(fresh->recurrenceRules());
                 event->setStoreData(adopted);
                 return;
@@ -237,7 +239,8 @@ void EKStoreRoot::removeEvent(const EKEventConstPtr& event, EKSpan span)
     refresh(locker);
     EKItemStoreData data = *event->storeData();
     materialiseOccurrence(data);
-    Collection* source = findCollection(data.calendarIdentifier, EKEntityType::Event, nullptr);
+    Collection* source
+        = findCollection(data.stored->calendarIdentifier, EKEntityType::Event, nullptr);
     if (!source)
         fail("store.error.notFound");
     checkWritable(*source, data.filePath);
@@ -270,7 +273,7 @@ void EKStoreRoot::saveReminder(const EKReminderPtr& reminder)
     QByteArray existing;
     if (data) {
         Collection* source
-            = findCollection(data->calendarIdentifier, EKEntityType::Reminder, nullptr);
+            = findCollection(data->stored->calendarIdentifier, EKEntityType::Reminder, nullptr);
         if (!source)
             fail("store.error.notFound");
         checkWritable(*source, data->filePath);
@@ -312,7 +315,8 @@ void EKStoreRoot::removeReminder(const EKReminderPtr& reminder)
         fail("store.error.noAccess");
     refresh(locker);
     const EKItemStoreData& data = *reminder->storeData();
-    Collection* source = findCollection(data.calendarIdentifier, EKEntityType::Reminder, nullptr);
+    Collection* source
+        = findCollection(data.stored->calendarIdentifier, EKEntityType::Reminder, nullptr);
     if (!source)
         fail("store.error.notFound");
     checkWritable(*source, data.filePath);

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
@@ -140,6 +142,22 @@ using EKCalendarPtr = std::shared_ptr<EKCalendar>;
 
 class EKEventStore;
 
+// The fields of an event that are the same for every occurrence of the stored item it stands
+// for. The occurrences the store hands out for one item, and copies of them, share one; a
+// setter gives the event it is called on a copy of its own first.
+struct EKEventDetails : QSharedData
+{
+    std::optional<QString> identifier;
+    std::optional<QString> title;
+    std::optional<QString> location;
+    std::optional<QString> notes;
+    std::optional<QUrl> url;
+    std::optional<QList<EKParticipant>> attendees;
+    QList<EKRecurrenceRule> recurrenceRules;
+    QList<EKAlarm> alarms;
+    EKCalendarPtr calendar;
+};
+
 // One event, or one occurrence of a repeating event.
 class EKEvent
 {
@@ -149,61 +167,74 @@ public:
 
     EKEvent() = default;
     // A copy stands for the same stored item as read: it shares the store's record of what was
-    // read, which nobody changes in place (a save gives the saved event a new one), so editing
-    // the copy leaves the original as it was.
+    // read, which nobody changes in place (a save gives the saved event a new one), and the
+    // fields until either changes them, so editing the copy leaves the original as it was.
     EKEvent(const EKEvent&) = default;
     EKEvent& operator=(const EKEvent&) = default;
 
     // Shared by all occurrences of a repeating event; absent until the event is saved.
-    std::optional<QString> eventIdentifier() const { return m_identifier; }
-    std::optional<QString> title() const { return m_title; }
+    std::optional<QString> eventIdentifier() const { return details().identifier; }
+    std::optional<QString> title() const { return details().title; }
     // Instants in the reader's time zone. An all-day event runs from 00:00 of its first day to
     // 23:59:59 of its last day; on save, an end at exactly 00:00 of a later day ends the event
     // on the day before, any other end on its own day.
     QDateTime startDate() const { return m_startDate; }
     QDateTime endDate() const { return m_endDate; }
     bool isAllDay() const { return m_isAllDay; }
-    EKCalendarPtr calendar() const { return m_calendar; }
-    std::optional<QString> location() const { return m_location; }
-    std::optional<QString> notes() const { return m_notes; }
-    bool hasNotes() const { return m_notes.has_value() && !m_notes->isEmpty(); }
-    std::optional<QUrl> URL() const { return m_url; }
-    bool hasAttendees() const { return m_attendees.has_value() && !m_attendees->isEmpty(); }
-    std::optional<QList<EKParticipant>> attendees() const { return m_attendees; }
-    bool hasRecurrenceRules() const { return !m_recurrenceRules.isEmpty(); }
-    QList<EKRecurrenceRule> recurrenceRules() const { return m_recurrenceRules; }
-    QList<EKAlarm> alarms() const { return m_alarms; }
+    EKCalendarPtr calendar() const { return details().calendar; }
+    std::optional<QString> location() const { return details().location; }
+    std::optional<QString> notes() const { return details().notes; }
+    bool hasNotes() const { return details().notes.has_value() && !details().notes->isEmpty(); }
+    std::optional<QUrl> URL() const { return details().url; }
+    bool hasAttendees() const
+    {
+        return details().attendees.has_value() && !details().attendees->isEmpty();
+    }
+    std::optional<QList<EKParticipant>> attendees() const { return details().attendees; }
+    bool hasRecurrenceRules() const { return !details().recurrenceRules.isEmpty(); }
+    QList<EKRecurrenceRule> recurrenceRules() const { return details().recurrenceRules; }
+    QList<EKAlarm> alarms() const { return details().alarms; }
     // For an occurrence of a repeating event: its start as the series gives it (before any
     // change made to that occurrence alone).
-    std::optional<QDateTime> occurrenceDate() const { return m_occurrenceDate; }
+    std::optional<QDateTime> occurrenceDate() const
+    {
+        return m_hasOccurrenceDate ? std::optional<QDateTime>(m_occurrenceDate) : std::nullopt;
+    }
 
     void setEventIdentifier(std::optional<QString> identifier)
     {
-        m_identifier = std::move(identifier);
+        editDetails().identifier = std::move(identifier);
     }
-    void setTitle(std::optional<QString> title) { m_title = std::move(title); }
+    void setTitle(std::optional<QString> title) { editDetails().title = std::move(title); }
     void setStartDate(const QDateTime& start) { m_startDate = start; }
     void setEndDate(const QDateTime& end) { m_endDate = end; }
     void setAllDay(bool allDay) { m_isAllDay = allDay; }
-    void setCalendar(EKCalendarPtr calendar) { m_calendar = std::move(calendar); }
-    void setLocation(std::optional<QString> location) { m_location = std::move(location); }
-    void setNotes(std::optional<QString> notes) { m_notes = std::move(notes); }
-    void setURL(std::optional<QUrl> url) { m_url = std::move(url); }
+    void setCalendar(EKCalendarPtr calendar) { editDetails().calendar = std::move(calendar); }
+    void setLocation(std::optional<QString> location)
+    {
+        editDetails().location = std::move(location);
+    }
+    void setNotes(std::optional<QString> notes) { editDetails().notes = std::move(notes); }
+    void setURL(std::optional<QUrl> url) { editDetails().url = std::move(url); }
     void setAttendees(std::optional<QList<EKParticipant>> attendees)
     {
-        m_attendees = std::move(attendees);
+        editDetails().attendees = std::move(attendees);
     }
     // None removes every rule.
     void setRecurrenceRules(std::optional<QList<EKRecurrenceRule>> rules)
     {
-        m_recurrenceRules = rules.value_or(QList<EKRecurrenceRule>());
+        editDetails().recurrenceRules = rules.value_or(QList<EKRecurrenceRule>());
     }
     // None removes every alarm.
     void setAlarms(std::optional<QList<EKAlarm>> alarms)
     {
-        m_alarms = alarms.value_or(QList<EKAlarm>());
+        editDetails().alarms = alarms.value_or(QList<EKAlarm>());
     }
-    void setOccurrenceDate(std::optional<QDateTime> date) { m_occurrenceDate = std::move(date); }
+    void setOccurrenceDate(std::optional<QDateTime> date)
+    {
+        m_hasOccurrenceDate = date.has_value();
+        m_occurrenceDate = date.value_or(QDateTime());
+    }
 
     std::shared_ptr<const EKItemStoreData> storeData() const { return m_storeData; }
     void setStoreData(std::shared_ptr<const EKItemStoreData> data)
@@ -211,20 +242,32 @@ public:
         m_storeData = std::move(data);
     }
 
+    // For the store: this event takes the other's fields as they are, sharing them.
+    void shareDetailsOf(const EKEvent& other) { m_details = other.m_details; }
+    bool sharesDetailsWith(const EKEvent& other) const
+    {
+        return m_details && m_details == other.m_details;
+    }
+
 private:
-    std::optional<QString> m_identifier;
-    std::optional<QString> m_title;
+    const EKEventDetails& details() const
+    {
+        static const EKEventDetails none;
+        return m_details ? *m_details.constData() : none;
+    }
+    EKEventDetails& editDetails()
+    {
+        if (!m_details)
+            m_details = new EKEventDetails;
+        return *m_details; // detaches from the events that shared it
+    }
+
+    QSharedDataPointer<EKEventDetails> m_details;
     QDateTime m_startDate;
     QDateTime m_endDate;
+    QDateTime m_occurrenceDate;
     bool m_isAllDay = false;
-    EKCalendarPtr m_calendar;
-    std::optional<QString> m_location;
-    std::optional<QString> m_notes;
-    std::optional<QUrl> m_url;
-    std::optional<QList<EKParticipant>> m_attendees;
-    QList<EKRecurrenceRule> m_recurrenceRules;
-    QList<EKAlarm> m_alarms;
-    std::optional<QDateTime> m_occurrenceDate;
+    bool m_hasOccurrenceDate = false;
     std::shared_ptr<const EKItemStoreData> m_storeData;
 };
 using EKEventPtr = std::shared_ptr<EKEvent>;

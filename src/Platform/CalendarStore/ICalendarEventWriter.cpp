@@ -85,7 +85,7 @@ void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEven
     const WriteContext& context)
 {
     const EventFields empty;
-    const EventFields& read = data && data->readFields ? *data->readFields : empty;
+    const EventFields& read = data && data->stored->readFields ? *data->stored->readFields : empty;
     const bool isNew = !data;
     if (isNew || event.title() != read.title)
         setText(component, ICAL_SUMMARY_PROPERTY, event.title());
@@ -199,7 +199,7 @@ int occurrencesBefore(const EKItemStoreData& data, const QString& ruleValueText,
 {
     Series series;
     series.master = ParsedEvent();
-    series.master->start = data.seriesStart;
+    series.master->start = data.stored->seriesStart;
     series.rrules << ruleValueText;
     expandSeries(series, key, QString());
     return int(std::lower_bound(series.occurrences.begin(), series.occurrences.end(), key)
@@ -232,7 +232,7 @@ QList<FileChange> saveOneOccurrence(
 {
     const EKItemStoreData& data = open.data;
     ItemComponents& item = open.item;
-    const qint64 key = keyOf(*data.occurrence);
+    const qint64 key = keyOf(*data.stored->occurrence);
     icalcomponent* target = nullptr;
     for (icalcomponent* o : std::as_const(item.overrides)) {
         if (recurrenceKey(o) == key)
@@ -254,10 +254,10 @@ QList<FileChange> saveOneOccurrence(
                 return p;
             }
         });
-        setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data.occurrence);
+        setTime(item.calendar, target, ICAL_RECURRENCEID_PROPERTY, *data.stored->occurrence);
         icalcomponent_add_component(item.calendar, target);
     }
-    applyFields(item.calendar, target, event, &data, created, data.seriesStart, context);
+    applyFields(item.calendar, target, event, &data, created, data.stored->seriesStart, context);
     return { FileChange { data.filePath, QString(), serialise(open.root.get()) } };
 }
 
@@ -311,17 +311,17 @@ QList<FileChange> splitSeries(OpenItem& open, const EKEvent& event, const WriteC
     ItemComponents& item = open.item;
     if (!item.master)
         throw WriteRefused { "store.error.notFound" };
-    const qint64 key = keyOf(*data.occurrence);
+    const qint64 key = keyOf(*data.stored->occurrence);
     ComponentPtr future = newCalendar();
     icalcomponent* master = icalcomponent_new_clone(item.master);
     const QString uid = context.newUid();
     removeProperties(master, ICAL_UID_PROPERTY);
     icalcomponent_add_property(master, icalproperty_new_uid(utf8(uid).constData()));
     icalcomponent_add_component(future.get(), master);
-    applyFields(future.get(), master, event, &data, true, data.seriesStart, context);
+    applyFields(future.get(), master, event, &data, true, data.stored->seriesStart, context);
     const qint64 shift = event.startDate().toSecsSinceEpoch() - data.readStart.toSecsSinceEpoch();
     const qint64 days = data.readStart.date().daysTo(event.startDate().date());
-    const bool rulesChanged = !sameRules(event.recurrenceRules(), data.readRules);
+    const bool rulesChanged = !sameRules(event.recurrenceRules(), data.stored->readRules);
     const QList<EKRecurrenceRule> rules = rulesFrom(event, data, key, rulesChanged, shift, days);
     setRules(master, rules);
     keepDatesFrom(master, key, shift, !rules.isEmpty());
@@ -344,7 +344,7 @@ QList<FileChange> splitSeries(OpenItem& open, const EKEvent& event, const WriteC
         }
         icalcomponent_add_component(future.get(), o);
     }
-    endSeriesBefore(item.master, data.seriesStart, key);
+    endSeriesBefore(item.master, data.stored->seriesStart, key);
     touch(item.master, context.now);
     return { FileChange { QString(), QString(), serialise(future.get()) },
         FileChange { data.filePath, QString(), serialise(open.root.get()) } };
@@ -361,16 +361,17 @@ void moveSeries(OpenItem& open, const EKEvent& event, const WriteContext& contex
     const qint64 shift = data.readStart.secsTo(event.startDate());
     const qint64 days = data.readStart.date().daysTo(event.startDate().date());
     if (event.isAllDay()) {
-        const QDate first = data.seriesStart.date.addDays(days);
+        const QDate first = data.stored->seriesStart.date.addDays(days);
         const qint64 length = event.startDate().date().daysTo(event.endDate().date());
         shifted.setStartDate(QDateTime(first, QTime(0, 0), readerZone()));
         shifted.setEndDate(QDateTime(first.addDays(length), event.endDate().time(), readerZone()));
     } else {
-        const QDateTime start = data.seriesStart.toDateTime().addSecs(shift);
+        const QDateTime start = data.stored->seriesStart.toDateTime().addSecs(shift);
         shifted.setStartDate(start);
         shifted.setEndDate(start.addSecs(event.startDate().secsTo(event.endDate())));
     }
-    applyFields(item.calendar, item.master, shifted, &data, true, data.seriesStart, context);
+    applyFields(
+        item.calendar, item.master, shifted, &data, true, data.stored->seriesStart, context);
     auto move = [&](const ItemTime& read) {
         if (read.isDate()) {
             ItemTime t = read;
@@ -426,12 +427,14 @@ QList<FileChange> saveWholeEvent(OpenItem& open, const EKEvent& event, const Wri
     if (!item.master)
         throw WriteRefused { "store.error.notFound" };
     const bool moved = event.startDate() != data.readStart || event.endDate() != data.readEnd;
-    if (data.isRepeating && data.occurrence && moved && event.isAllDay() == data.readAllDay)
+    if (data.stored->isRepeating && data.stored->occurrence && moved
+        && event.isAllDay() == data.readAllDay)
         moveSeries(open, event, context);
     else
-        applyFields(item.calendar, item.master, event, &data, false, data.seriesStart, context);
-    const bool rulesChanged = !sameRules(event.recurrenceRules(), data.readRules);
-    if (rulesChanged || (!data.isRepeating && event.hasRecurrenceRules())) {
+        applyFields(
+            item.calendar, item.master, event, &data, false, data.stored->seriesStart, context);
+    const bool rulesChanged = !sameRules(event.recurrenceRules(), data.stored->readRules);
+    if (rulesChanged || (!data.stored->isRepeating && event.hasRecurrenceRules())) {
         setRules(item.master, event.recurrenceRules());
         if (event.recurrenceRules().isEmpty()) {
             item.master = rewriteComponent(item.master, [](icalproperty* p) -> icalproperty* {
@@ -456,7 +459,7 @@ QList<FileChange> saveEventChanges(const QByteArray& existing, const EKEvent& ev
     open.item = findItem(open.root.get(), data->uid, ICAL_VEVENT_COMPONENT);
     if (!open.item.calendar)
         throw WriteRefused { "store.error.notFound" };
-    const bool occurrence = data->isRepeating && data->occurrence;
+    const bool occurrence = data->stored->isRepeating && data->stored->occurrence;
     if (occurrence && span == EKSpan::ThisEvent)
         return saveOneOccurrence(open, event, context);
     if (occurrence && span == EKSpan::FutureEvents && !data->isFirstOccurrence)
@@ -473,7 +476,7 @@ QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
     ItemComponents item = findItem(root.get(), data.uid, ICAL_VEVENT_COMPONENT);
     if (!item.calendar)
         throw WriteRefused { "store.error.notFound" };
-    const bool wholeItem = !data.isRepeating || !data.occurrence
+    const bool wholeItem = !data.stored->isRepeating || !data.stored->occurrence
         || (span == EKSpan::FutureEvents && data.isFirstOccurrence);
     if (!wholeItem && countErrors(root.get(), QString(), 3) > 0)
         throw WriteRefused { "store.error.malformed" };
@@ -488,15 +491,15 @@ QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
             throw WriteRefused { "store.error.malformed" };
         return { FileChange { data.filePath, QString(), serialise(root.get()) } };
     }
-    const qint64 key = keyOf(*data.occurrence);
+    const qint64 key = keyOf(*data.stored->occurrence);
     if (span == EKSpan::ThisEvent) {
         for (icalcomponent* o : std::as_const(item.overrides)) {
             if (recurrenceKey(o) == key)
                 dropComponent(item.calendar, o);
         }
         if (item.master) {
-            icalproperty* exdate = icalproperty_new_exdate(icalTime(*data.occurrence));
-            icalcomponent_add_property(item.master, withZone(exdate, *data.occurrence));
+            icalproperty* exdate = icalproperty_new_exdate(icalTime(*data.stored->occurrence));
+            icalcomponent_add_property(item.master, withZone(exdate, *data.stored->occurrence));
             touch(item.master, context.now);
         }
     } else {
@@ -505,7 +508,7 @@ QList<FileChange> removeEventChanges(const QByteArray& existing, const EKEvent&,
                 dropComponent(item.calendar, o);
         }
         if (item.master) {
-            endSeriesBefore(item.master, data.seriesStart, key);
+            endSeriesBefore(item.master, data.stored->seriesStart, key);
             touch(item.master, context.now);
         }
     }

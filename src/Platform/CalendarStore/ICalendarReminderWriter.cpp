@@ -26,7 +26,7 @@ QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& re
         icalcomponent_add_component(calendar, todo);
     }
     const ParsedTodo empty;
-    const ParsedTodo& read = data && data->readTodo ? *data->readTodo : empty;
+    const ParsedTodo& read = data && data->stored->readTodo ? *data->stored->readTodo : empty;
     const bool isNew = !data;
     if (isNew || reminder.title() != read.title)
         setText(todo, ICAL_SUMMARY_PROPERTY, reminder.title());

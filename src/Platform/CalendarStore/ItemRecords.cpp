@@ -94,42 +94,67 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
     std::optional<qint64> occurrenceKey)
 {
     auto event = std::make_shared<EKEvent>();
-    fillEvent(event, std::make_shared<EKItemStoreData>(), origin, series, item, occurrenceKey);
+    auto data = std::make_shared<EKItemStoreData>();
+    auto stored = std::make_shared<EKStoredItem>();
+    fillItem(*event, *stored, origin, series, item);
+    data->stored = std::move(stored);
+    fillOccurrence(*event, *data, origin, series, item, occurrenceKey);
+    event->setStoreData(std::move(data));
     return event;
 }
 
-void fillEvent(const EKEventPtr& event, const std::shared_ptr<EKItemStoreData>& data,
-    const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
-    std::optional<qint64> occurrenceKey)
+void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, const Series& series,
+    const ParsedEvent& item)
 {
-    event->setEventIdentifier(series.identifier);
+    event.setEventIdentifier(series.identifier);
     const EventFields& f = item.fields;
-    event->setTitle(f.title);
-    event->setLocation(f.location);
-    event->setNotes(f.notes);
-    event->setURL(f.url);
+    event.setTitle(f.title);
+    event.setLocation(f.location);
+    event.setNotes(f.notes);
+    event.setURL(f.url);
     if (f.attendees) {
         // As read (no one is the current user) unless the account names its own addresses.
         if (origin.ownAddresses.isEmpty()) {
-            event->setAttendees(f.attendees);
+            event.setAttendees(f.attendees);
         } else {
             QList<EKParticipant> attendees = *f.attendees;
             for (EKParticipant& p : attendees)
                 p.isCurrentUser = origin.ownAddresses.contains(addressOf(p.url));
-            event->setAttendees(attendees);
+            event.setAttendees(attendees);
         }
     }
     const ParsedEvent& master = series.master ? *series.master : item;
-    event->setRecurrenceRules(master.fields.rules);
-    event->setAlarms(f.alarms);
-    event->setCalendar(origin.calendar);
+    event.setRecurrenceRules(master.fields.rules);
+    event.setAlarms(f.alarms);
+    event.setCalendar(origin.calendar);
 
+    stored.contentHash = origin.parsed->hash;
+    stored.calendarIdentifier = origin.calendar->calendarIdentifier();
+    stored.isRepeating = series.isRepeating();
+    if (series.master)
+        stored.seriesStart = series.master->start;
+    stored.readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
+    stored.readRules = master.fields.rules;
+    if (stored.isRepeating && item.recurrenceId)
+        stored.occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
+}
+
+void shareItem(
+    EKEvent& event, EKItemStoreData& data, const EKEvent& same, const EKItemStoreData& sameData)
+{
+    event.shareDetailsOf(same);
+    data.stored = sameData.stored;
+}
+
+void fillOccurrence(EKEvent& event, EKItemStoreData& data, const ItemOrigin& origin,
+    const Series& series, const ParsedEvent& item, std::optional<qint64> occurrenceKey)
+{
     // Times straight from the occurrence key: a key is epoch seconds, or wall seconds of the
     // reader's zone for dates and floating times.
     const ItemTime& start = item.start;
     const qint64 key = (occurrenceKey && !item.recurrenceId) ? *occurrenceKey : item.startKey();
     const bool allDay = start.isDate();
-    event->setAllDay(allDay);
+    event.setAllDay(allDay);
     QDateTime startDate;
     QDateTime endDate;
     ReaderTimes local;
@@ -148,38 +173,28 @@ void fillEvent(const EKEventPtr& event, const std::shared_ptr<EKItemStoreData>& 
         startDate = times.fromEpoch(keys.start);
         endDate = times.fromEpoch(keys.end);
     }
-    event->setStartDate(startDate);
-    event->setEndDate(endDate);
+    event.setStartDate(startDate);
+    event.setEndDate(endDate);
 
-    data->filePath = origin.filePath;
-    data->contentHash = origin.parsed->hash;
-    data->uid = series.uid;
-    data->calendarIdentifier = origin.calendar->calendarIdentifier();
-    data->isRepeating = series.isRepeating();
-    data->isOverride = item.recurrenceId.has_value();
-    if (series.master)
-        data->seriesStart = series.master->start;
-    if (data->isRepeating) {
+    data.filePath = origin.filePath;
+    data.uid = series.uid;
+    data.isOverride = item.recurrenceId.has_value();
+    if (series.isRepeating()) {
         const qint64 occurrence = item.recurrenceId ? item.cachedRecurrenceKey : key;
-        data->occurrenceKey = occurrence;
-        if (item.recurrenceId)
-            data->occurrence = *item.recurrenceId;
+        data.occurrenceKey = occurrence;
         const qint64 first
             = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
-        data->isFirstOccurrence = occurrence <= first;
+        data.isFirstOccurrence = occurrence <= first;
         if (!item.recurrenceId)
-            event->setOccurrenceDate(startDate);
+            event.setOccurrenceDate(startDate);
         else
-            event->setOccurrenceDate(item.recurrenceId->isDate()
+            event.setOccurrenceDate(item.recurrenceId->isDate()
                     ? QDateTime(item.recurrenceId->date, QTime(0, 0), zone)
                     : item.recurrenceId->toDateTime());
     }
-    data->readStart = startDate;
-    data->readEnd = endDate;
-    data->readAllDay = allDay;
-    data->readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
-    data->readRules = master.fields.rules;
-    event->setStoreData(data);
+    data.readStart = startDate;
+    data.readEnd = endDate;
+    data.readAllDay = allDay;
 }
 
 EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo)
@@ -193,12 +208,14 @@ EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo)
     reminder->setCompleted(todo.isCompleted);
     reminder->setCompletionDate(todo.completionDate);
     reminder->setCalendar(origin.calendar);
+    auto stored = std::make_shared<EKStoredItem>();
+    stored->contentHash = origin.parsed->hash;
+    stored->calendarIdentifier = origin.calendar->calendarIdentifier();
+    stored->readTodo = std::shared_ptr<const ParsedTodo>(origin.parsed, &todo);
     auto data = std::make_shared<EKItemStoreData>();
+    data->stored = std::move(stored);
     data->filePath = origin.filePath;
-    data->contentHash = origin.parsed->hash;
     data->uid = todo.uid;
-    data->calendarIdentifier = origin.calendar->calendarIdentifier();
-    data->readTodo = std::shared_ptr<const ParsedTodo>(origin.parsed, &todo);
     reminder->setStoreData(data);
     return reminder;
 }
@@ -241,6 +258,8 @@ void appendEvents(
     };
     auto it = std::lower_bound(series.occurrences.begin(), series.occurrences.end(), lo - duration);
     int given = 0;
+    // The master's occurrences share the fields and the record of the first one made.
+    EKEventPtr first;
     for (; it != series.occurrences.end() && *it < hi; ++it) {
         if (overridden(*it) || !overlaps(*it, *it + duration, lo, hi))
             continue;
@@ -253,7 +272,17 @@ void appendEvents(
             series.queryCapLogged = true;
             break;
         }
-        out << makeEvent(origin, series, master, *it);
+        if (!first) {
+            first = makeEvent(origin, series, master, *it);
+            out << first;
+            continue;
+        }
+        auto event = std::make_shared<EKEvent>();
+        auto data = std::make_shared<EKItemStoreData>();
+        shareItem(*event, *data, *first, *first->storeData());
+        fillOccurrence(*event, *data, origin, series, master, *it);
+        event->setStoreData(std::move(data));
+        out << std::move(event);
     }
     for (const ParsedEvent& o : std::as_const(series.overrides)) {
         const QDateTime start = o.start.toDateTime();
@@ -285,8 +314,13 @@ EKEventPtr firstEvent(const ItemOrigin& origin, Series& series)
 
 void materialiseOccurrence(EKItemStoreData& data)
 {
-    if (!data.occurrence && data.occurrenceKey)
-        data.occurrence = timeOfKey(*data.occurrenceKey, data.seriesStart);
+    if (!data.occurrenceKey || data.stored->occurrence)
+        return;
+    // The item's record is shared with the other occurrences: this one gets a copy of its own.
+    auto stored = std::make_shared<EKStoredItem>(*data.stored);
+    stored->occurrence
+        = std::make_shared<const ItemTime>(timeOfKey(*data.occurrenceKey, stored->seriesStart));
+    data.stored = std::move(stored);
 }
 
 } // namespace CalendarStore

@@ -85,11 +85,17 @@ EventTimeKeys eventTimeKeys(const ParsedEvent& item, std::optional<qint64> occur
 // The event for one component of the series; occurrenceKey names an occurrence of the master.
 EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
     std::optional<qint64> occurrenceKey);
-// The same into objects made by the caller, new as made (a thread that fills objects that
-// another made allocates next to nothing).
-void fillEvent(const EKEventPtr& event, const std::shared_ptr<EKItemStoreData>& data,
-    const ItemOrigin& origin, const Series& series, const ParsedEvent& item,
-    std::optional<qint64> occurrenceKey);
+// The same in two steps, into objects made by the caller and new as made (a thread that fills
+// objects that another made allocates next to nothing). fillItem gives the event and the
+// store's record of the item what is the same for each occurrence of the component, or
+// shareItem takes both from an event made for the same component from the same origin;
+// fillOccurrence gives the event and its record the rest. The caller sets the records.
+void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, const Series& series,
+    const ParsedEvent& item);
+void shareItem(
+    EKEvent& event, EKItemStoreData& data, const EKEvent& same, const EKItemStoreData& sameData);
+void fillOccurrence(EKEvent& event, EKItemStoreData& data, const ItemOrigin& origin,
+    const Series& series, const ParsedEvent& item, std::optional<qint64> occurrenceKey);
 EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo);
 
 // Appends the series' events that overlap the range: a single event, or the occurrences of a

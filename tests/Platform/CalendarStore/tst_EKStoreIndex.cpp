@@ -93,6 +93,7 @@ private Q_SLOTS:
     void manyEventsAtOnce();
     void sharedEventsUntilTheyChange();
     void sharedEventsAcrossThreads();
+    void occurrencesShareTheirItem();
 };
 
 void EKStoreIndexTest::windowEdges_data()
@@ -667,6 +668,93 @@ void EKStoreIndexTest::sharedEventsAcrossThreads()
     QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 30000);
     QCOMPARE(first.result(), 10 * int(here.size()));
     QCOMPARE(second.result(), 10 * int(here.size()));
+}
+
+void EKStoreIndexTest::occurrencesShareTheirItem()
+{
+    // The occurrences a query makes for one item share its fields and the store's record of
+    // it, one by one and on the store's threads; each keeps its own times. A copy that is
+    // edited changes neither another occurrence nor what a later query hands out.
+    StoreFixture fixture;
+    const QString calendar = eventCalendar(fixture);
+    const QByteArray master = StoreFixture::event("w", "Weekly", rome(2025, 3, 3, 9),
+        rome(2025, 3, 3, 10), { "RRULE:FREQ=WEEKLY", "LOCATION:Room 1" });
+    const QByteArray moved = "BEGIN:VEVENT\r\nUID:w\r\nDTSTAMP:20250101T000000Z\r\n"
+                             "RECURRENCE-ID;TZID=Europe/Rome:"
+        + stamp(rome(2025, 3, 17, 9)) + "\r\nDTSTART;TZID=Europe/Rome:"
+        + stamp(rome(2025, 3, 19, 14)) + "\r\nDTEND;TZID=Europe/Rome:"
+        + stamp(rome(2025, 3, 19, 15)) + "\r\nSUMMARY:Weekly (moved)\r\nEND:VEVENT\r\n";
+    StoreFixture::writeItem(calendar, u"weekly.ics"_s, master + moved);
+    StoreFixture::writeItem(calendar, u"single.ics"_s,
+        StoreFixture::event("s", "Single", rome(2025, 3, 12, 9), rome(2025, 3, 12, 10)));
+    // Enough occurrences in 2026 for a query to make them on the store's threads.
+    for (int i = 0; i < 3; ++i) {
+        StoreFixture::writeItem(calendar, u"h%1.ics"_s.arg(i),
+            "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i)
+                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Hourly " + QByteArray::number(i)
+                + "\r\nDTSTART:20260101T00" + QByteArray::number(i)
+                + "000Z\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY;COUNT=1500\r\nEND:VEVENT\r\n");
+    }
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const QDateTime from = rome(2025, 3, 1);
+    const QDateTime to = rome(2025, 4, 1);
+    const QList<EKEventConstPtr> march = query(store, from, to);
+    const EKEventConstPtr first = eventAt(march, u"Weekly"_s, rome(2025, 3, 3, 9));
+    const EKEventConstPtr second = eventAt(march, u"Weekly"_s, rome(2025, 3, 10, 9));
+    const EKEventConstPtr fourth = eventAt(march, u"Weekly"_s, rome(2025, 3, 24, 9));
+    const EKEventConstPtr override = eventAt(march, u"Weekly (moved)"_s, rome(2025, 3, 19, 14));
+    const EKEventConstPtr single = eventAt(march, u"Single"_s, rome(2025, 3, 12, 9));
+    QVERIFY(first && second && fourth && override && single);
+    QVERIFY(first->sharesDetailsWith(*second) && first->sharesDetailsWith(*fourth));
+    QCOMPARE(first->storeData()->stored, second->storeData()->stored);
+    QVERIFY(!first->sharesDetailsWith(*override) && !first->sharesDetailsWith(*single));
+    QVERIFY(first->storeData()->stored != override->storeData()->stored);
+    QCOMPARE(second->occurrenceDate(), std::optional<QDateTime>(rome(2025, 3, 10, 9)));
+    QCOMPARE(override->occurrenceDate(), std::optional<QDateTime>(rome(2025, 3, 17, 9)));
+    QCOMPARE(second->endDate(), rome(2025, 3, 10, 10));
+    QVERIFY(first->storeData()->isFirstOccurrence && !second->storeData()->isFirstOccurrence);
+    QVERIFY(override->storeData()->isOverride && !second->storeData()->isOverride);
+
+    EKEvent copy = *second;
+    QVERIFY(copy.sharesDetailsWith(*second));
+    copy.setTitle(u"Changed"_s);
+    copy.setLocation(std::nullopt);
+    copy.setRecurrenceRules(std::nullopt);
+    copy.setStartDate(rome(2025, 3, 10, 11));
+    QVERIFY(!copy.sharesDetailsWith(*second));
+    QCOMPARE(copy.storeData(), second->storeData());
+    QCOMPARE(copy.title(), u"Changed"_s);
+    for (const EKEventConstPtr& e : { first, second, fourth }) {
+        QCOMPARE(e->title(), u"Weekly"_s);
+        QCOMPARE(e->location(), u"Room 1"_s);
+        QVERIFY(e->hasRecurrenceRules());
+    }
+    QCOMPARE(second->startDate(), rome(2025, 3, 10, 9));
+    const QList<EKEventConstPtr> again = query(store, from, to);
+    QCOMPARE(startsOf(again, u"Weekly"_s),
+        (QList<QDateTime> { rome(2025, 3, 3, 9), rome(2025, 3, 10, 9), rome(2025, 3, 24, 9),
+            rome(2025, 3, 31, 9) }));
+    QVERIFY(startsOf(again, u"Changed"_s).isEmpty());
+
+    // On the store's threads: each series' occurrences share with one another, not with the
+    // other series'.
+    const QList<EKEventConstPtr> many = query(store, rome(2026, 1, 1), rome(2026, 6, 1));
+    QCOMPARE(many.size(), 3 * 1500 + 21); // and the Mondays of the weekly series
+    QList<EKEventConstPtr> firsts(3);
+    for (const EKEventConstPtr& e : many) {
+        if (e->title() == u"Weekly"_s)
+            continue;
+        const int i = e->title()->back().digitValue();
+        QVERIFY(i >= 0 && i < 3);
+        if (!firsts[i])
+            firsts[i] = e;
+        QVERIFY(e->sharesDetailsWith(*firsts[i]));
+        QCOMPARE(e->storeData()->stored, firsts[i]->storeData()->stored);
+        QCOMPARE(e->endDate(), e->startDate().addSecs(600));
+        QCOMPARE(e->occurrenceDate(), std::optional<QDateTime>(e->startDate()));
+    }
+    QVERIFY(!firsts[0]->sharesDetailsWith(*firsts[1]) && !firsts[1]->sharesDetailsWith(*firsts[2]));
 }
 
 MIRELO_TEST_MAIN(EKStoreIndexTest)

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void manyDatesInOnePass();
     void sameInputsSameBytes();
     void malformedFileIsNotRewritten();
+    void occurrencesOfOneSeriesWriteTheirOwn();
 };
 
 void ICalendarWritingTest::events_data()
@@ -604,6 +605,51 @@ void ICalendarWritingTest::malformedFileIsNotRewritten()
     } catch (const CalendarStore::WriteRefused& refused) {
         QCOMPARE(QByteArray(refused.key), QByteArray("store.error.malformed"));
     }
+}
+
+// The occurrences of one series share what was read of it: each one still writes its own
+// occurrence, whichever was written first, and an edited copy writes just its change.
+void ICalendarWritingTest::occurrencesOfOneSeriesWriteTheirOwn()
+{
+    const QByteArray bytes = GoldenFile::read(u"ical/weekly.in.ics"_s);
+    ParsedItem item(bytes);
+    EKEventPtr second;
+    EKEventPtr last;
+    for (const EKEventPtr& e : item.events(rome(2025, 3, 1), rome(2025, 4, 1))) {
+        if (e->startDate() == rome(2025, 3, 10, 10))
+            second = e;
+        if (e->startDate() == rome(2025, 3, 31, 10))
+            last = e;
+    }
+    QVERIFY(second && last);
+    QVERIFY(second->sharesDetailsWith(*last));
+
+    EKItemStoreData lastData = *last->storeData();
+    CalendarStore::materialiseOccurrence(lastData);
+    EKItemStoreData secondData = *second->storeData();
+    CalendarStore::materialiseOccurrence(secondData);
+    compareOutputs(CalendarStore::removeEventChanges(
+                       bytes, *second, secondData, EKSpan::ThisEvent, fixedContext()),
+        { u"weekly.remove-this-event.expected.ics"_s });
+    const QList<FileChange> lastRemoved = CalendarStore::removeEventChanges(
+        bytes, *last, lastData, EKSpan::ThisEvent, fixedContext());
+    QCOMPARE(lastRemoved.size(), 1);
+    QVERIFY(lastRemoved.first().contents->contains("EXDATE;TZID=Europe/Rome:20250331T100000"));
+    QVERIFY(!lastRemoved.first().contents->contains("20250310T100000"));
+
+    EKEvent copy = *last;
+    copy.setLocation(u"Room 2"_s);
+    QVERIFY(!second->location());
+    EKItemStoreData copyData = *copy.storeData();
+    CalendarStore::materialiseOccurrence(copyData);
+    const QList<FileChange> saved = CalendarStore::saveEventChanges(
+        bytes, copy, &copyData, EKSpan::ThisEvent, fixedContext());
+    QCOMPARE(saved.size(), 1);
+    const QByteArray& written = *saved.first().contents;
+    QVERIFY(written.contains("RECURRENCE-ID;TZID=Europe/Rome:20250331T100000"));
+    QCOMPARE(written.count("\nLOCATION:"), qsizetype(1));
+    QVERIFY(written.contains("\nLOCATION:Room 2\r\n"));
+    QCOMPARE(written.count("SUMMARY:Weekly sync\r\n"), qsizetype(2));
 }
 
 MIRELO_TEST_MAIN(ICalendarWritingTest)
