@@ -19,11 +19,16 @@ void IntervalIndex::insert(const IndexEntry& entry)
 {
     ++m_size;
     const int tier = tierOf(entry.end - entry.start);
-    if (tier == kTiers) {
-        m_longest.push_back(entry);
-        return;
+    Bucket* bucket = &m_longest;
+    if (tier < kTiers) {
+        const qint64 number = bucketOf(entry.start, widthOf(tier));
+        bucket = &m_tiers[std::size_t(tier)][number];
+        if (bucket->entries.empty())
+            m_byNumber[std::size_t(tier)].insert(number, bucket);
     }
-    m_tiers[std::size_t(tier)][bucketOf(entry.start, widthOf(tier))].push_back(entry);
+    bucket->entries.push_back(entry);
+    if (!bucket->made.empty())
+        bucket->made.emplace_back();
 }
 
 void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
@@ -33,7 +38,9 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
     m_size += entries.size();
     const int tier = tierOf(entries.front().end - entries.front().start);
     if (tier == kTiers) {
-        m_longest.insert(m_longest.end(), entries.begin(), entries.end());
+        m_longest.entries.insert(m_longest.entries.end(), entries.begin(), entries.end());
+        if (!m_longest.made.empty())
+            m_longest.made.resize(m_longest.entries.size());
         return;
     }
     Buckets& buckets = m_tiers[std::size_t(tier)];
@@ -45,35 +52,119 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
         if (bucket == buckets.end() || bucket->first != number) {
             bucket = buckets.try_emplace(next, number);
             next = std::next(bucket);
+            if (bucket->second.entries.empty())
+                m_byNumber[std::size_t(tier)].insert(number, &bucket->second);
         }
-        bucket->second.push_back(entry);
+        bucket->second.entries.push_back(entry);
+        if (!bucket->second.made.empty())
+            bucket->second.made.emplace_back();
     }
+}
+
+std::pair<int, IntervalIndex::Bucket*> IntervalIndex::bucketFor(qint64 start, qint64 end)
+{
+    const int tier = tierOf(end - start);
+    if (tier == kTiers)
+        return { tier, &m_longest };
+    return { tier, m_byNumber[std::size_t(tier)].value(bucketOf(start, widthOf(tier))) };
+}
+
+qsizetype IntervalIndex::placeOf(
+    const Bucket& bucket, quint32 slot, qint64 start, qint64 end, qint32 item)
+{
+    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
+        const IndexEntry& e = bucket.entries[i];
+        if (e.slot == slot && e.start == start && e.end == end && e.item == item)
+            return qsizetype(i);
+    }
+    return -1;
 }
 
 void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
-    auto take = [&](std::vector<IndexEntry>& entries) {
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->slot == slot && it->start == start && it->end == end && it->item == item) {
-                *it = entries.back();
-                entries.pop_back();
-                --m_size;
-                return;
+    const auto [tier, bucket] = bucketFor(start, end);
+    if (!bucket)
+        return;
+    const qsizetype at = placeOf(*bucket, slot, start, end, item);
+    if (at < 0)
+        return;
+    bucket->entries[std::size_t(at)] = bucket->entries.back();
+    bucket->entries.pop_back();
+    --m_size;
+    if (!bucket->made.empty()) {
+        if (bucket->made[std::size_t(at)].event) {
+            --bucket->held;
+            --m_made;
+        }
+        bucket->made[std::size_t(at)] = std::move(bucket->made.back());
+        bucket->made.pop_back();
+        if (bucket->held == 0)
+            bucket->made = std::vector<MadeEvent>();
+    }
+    if (bucket->entries.empty() && tier < kTiers) {
+        const qint64 number = bucketOf(start, widthOf(tier));
+        m_byNumber[std::size_t(tier)].remove(number);
+        m_tiers[std::size_t(tier)].erase(number);
+    }
+}
+
+void IntervalIndex::forgetMade(quint32 slot, qint64 start, qint64 end, qint32 item)
+{
+    Bucket* bucket = bucketFor(start, end).second;
+    if (!bucket || bucket->made.empty())
+        return;
+    const qsizetype at = placeOf(*bucket, slot, start, end, item);
+    if (at < 0 || !bucket->made[std::size_t(at)].event)
+        return;
+    bucket->made[std::size_t(at)] = MadeEvent();
+    --m_made;
+    if (--bucket->held == 0)
+        bucket->made = std::vector<MadeEvent>();
+}
+
+void IntervalIndex::keepMade(
+    Bucket& bucket, std::size_t place, EKEventConstPtr event, quint64 stamp)
+{
+    if (bucket.made.empty())
+        bucket.made.resize(bucket.entries.size());
+    MadeEvent& made = bucket.made[place];
+    if (!made.event) {
+        ++bucket.held;
+        ++m_made;
+    }
+    made.event = std::move(event);
+    made.stamp = stamp;
+}
+
+void IntervalIndex::dropMadeIn(Bucket& bucket, quint64 keepStamp)
+{
+    if (bucket.held == 0)
+        return;
+    if (keepStamp != 0) {
+        for (MadeEvent& made : bucket.made) {
+            if (made.event && made.stamp < keepStamp) {
+                made = MadeEvent();
+                --bucket.held;
+                --m_made;
             }
         }
-    };
-    const int tier = tierOf(end - start);
-    if (tier == kTiers) {
-        take(m_longest);
-        return;
     }
-    Buckets& buckets = m_tiers[std::size_t(tier)];
-    const auto it = buckets.find(bucketOf(start, widthOf(tier)));
-    if (it == buckets.end())
+    if (keepStamp == 0 || bucket.held == 0) {
+        m_made -= bucket.held;
+        bucket.held = 0;
+        bucket.made = std::vector<MadeEvent>();
+    }
+}
+
+void IntervalIndex::dropMade(quint64 keepStamp)
+{
+    if (m_made == 0)
         return;
-    take(it->second);
-    if (it->second.empty())
-        buckets.erase(it);
+    for (Buckets& buckets : m_tiers) {
+        for (auto& [number, bucket] : buckets)
+            dropMadeIn(bucket, keepStamp);
+    }
+    dropMadeIn(m_longest, keepStamp);
 }
 
 namespace {
@@ -95,6 +186,31 @@ std::vector<qint64> overriddenKeys(const Series& series)
         keys.push_back(o.cachedRecurrenceKey);
     std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+bool sameItemTimes(const ParsedEvent& a, const ParsedEvent& b)
+{
+    return a.startKey() == b.startKey() && a.endKey() == b.endKey()
+        && a.cachedRecurrenceKey == b.cachedRecurrenceKey && a.start.kind == b.start.kind
+        && a.start.date == b.start.date && a.start.time == b.start.time
+        && a.start.zoneId == b.start.zoneId && a.start.zone == b.start.zone;
+}
+
+// Whether two versions of a series have the same entries in the index and expand alike: the
+// same start, end, rules and dates, and overrides at the same places (their titles and the
+// rest may differ).
+bool sameTimes(const Series& a, const Series& b)
+{
+    if (a.master.has_value() != b.master.has_value()
+        || (a.master && !sameItemTimes(*a.master, *b.master)) || a.rrules != b.rrules
+        || a.rdates != b.rdates || a.exdates != b.exdates
+        || a.overrides.size() != b.overrides.size())
+        return false;
+    for (qsizetype i = 0; i < a.overrides.size(); ++i) {
+        if (!sameItemTimes(a.overrides.at(i), b.overrides.at(i)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -126,9 +242,38 @@ void CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
     const qint64 at = m_bySeries.value(old, -1);
+    if (at < 0 || !sameTimes(*m_slots[std::size_t(at)].series, *series)) {
+        remove(old);
+        add(file, series);
+        return;
+    }
+    // The same occurrences: the entries stay where they are, the series takes over what the
+    // old one expanded, and only the events kept for them go.
+    const auto index = quint32(at);
+    forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
+        space.forgetMade(index, start, end, item);
+    });
+    IndexSlot& slot = m_slots[index];
+    const Series& before = *slot.series;
+    Series& after = *series;
+    after.occurrences = before.occurrences;
+    after.expandedUntil = before.expandedUntil;
+    after.expansionComplete = before.expansionComplete;
+    after.activeRules = before.activeRules;
+    after.rulesChecked = before.rulesChecked;
+    after.ruleStops = before.ruleStops;
+    after.capLogged = before.capLogged;
+    m_bySeries.remove(old);
+    m_bySeries.insert(series.get(), index);
+    slot.file = file;
+    slot.series = series;
+}
+
+void CollectionIndex::remove(const Series* series)
+{
+    const qint64 at = m_bySeries.value(series, -1);
     if (at >= 0)
         drop(quint32(at));
-    add(file, series);
 }
 
 void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
@@ -140,7 +285,9 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     } else {
         index = quint32(m_slots.size());
         m_slots.emplace_back();
+        m_given.emplace_back();
     }
+    m_given[index] = Given();
     IndexSlot& slot = m_slots[index];
     slot.file = file;
     slot.series = series;
@@ -164,7 +311,7 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
-    slot.indexed = s.occurrences;
+    setIndexed(index, s.occurrences);
     queue(index);
 }
 
@@ -184,38 +331,57 @@ void CollectionIndex::insertOccurrences(quint32 index, const std::vector<qint64>
     space.insertRun(run);
 }
 
-void CollectionIndex::drop(quint32 index)
+template <typename F> void CollectionIndex::forEachEntryOf(quint32 index, F&& f)
 {
-    IndexSlot& slot = m_slots[index];
+    const IndexSlot& slot = m_slots[index];
     const Series& s = *slot.series;
-    auto take = [&](const ParsedEvent& item, qint32 which) {
-        (isWallKind(item.start.kind) ? m_wall : m_epoch)
-            .remove(index, item.startKey(), item.endKey(), which);
+    auto item = [&](const ParsedEvent& event, qint32 which) {
+        f(isWallKind(event.start.kind) ? m_wall : m_epoch, event.startKey(), event.endKey(), which);
     };
-    auto takeOverrides = [&] {
+    auto overrides = [&] {
         for (qsizetype i = 0; i < s.overrides.size(); ++i)
-            take(s.overrides.at(i), qint32(i));
+            item(s.overrides.at(i), qint32(i));
     };
     if (!s.isRepeating()) {
         if (s.master)
-            take(*s.master, IndexEntry::kSingle);
+            item(*s.master, IndexEntry::kSingle);
         else
-            takeOverrides();
-    } else {
-        takeOverrides();
-        const qint64 duration = s.master->endKey() - s.master->startKey();
-        IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
-        const std::vector<qint64> overridden = overriddenKeys(s);
-        for (qint64 key : slot.indexed) {
-            if (!std::binary_search(overridden.begin(), overridden.end(), key))
-                space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
-        }
+            overrides();
+        return;
     }
+    overrides();
+    const qint64 duration = s.master->endKey() - s.master->startKey();
+    IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
+    const std::vector<qint64> overridden = overriddenKeys(s);
+    for (qint64 key : slot.indexed) {
+        if (!std::binary_search(overridden.begin(), overridden.end(), key))
+            f(space, key, key + duration, IndexEntry::kMasterOccurrence);
+    }
+}
+
+void CollectionIndex::drop(quint32 index)
+{
+    IndexSlot& slot = m_slots[index];
+    // Its entries go, and with them the events kept for them.
+    forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
+        space.remove(index, start, end, item);
+    });
     unqueue(index);
     m_bySeries.remove(slot.series.get());
-    dropMadeOf(slot);
+    setIndexed(index, {});
     slot = IndexSlot();
     m_free.push_back(index);
+}
+
+void CollectionIndex::setIndexed(quint32 index, std::vector<qint64> keys)
+{
+    std::vector<qint64>& indexed = m_slots[index].indexed;
+    const auto large = [](const std::vector<qint64>& k) {
+        return k.size() > std::size_t(kMaxOccurrencesPerQuery);
+    };
+    m_largeSlots -= large(indexed) ? 1 : 0;
+    indexed = std::move(keys);
+    m_largeSlots += large(indexed) ? 1 : 0;
 }
 
 void CollectionIndex::queue(quint32 index)
@@ -263,6 +429,11 @@ void CollectionIndex::expanded(quint32 index)
         slot.indexed.end(), std::back_inserter(added));
     std::set_difference(slot.indexed.begin(), slot.indexed.end(), s.occurrences.begin(),
         s.occurrences.end(), std::back_inserter(removed));
+    if (firstMoved || !removed.empty()) {
+        forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
+            space.forgetMade(index, start, end, item);
+        });
+    }
     if (!removed.empty()) {
         const qint64 duration = s.master->endKey() - s.master->startKey();
         IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
@@ -272,96 +443,9 @@ void CollectionIndex::expanded(quint32 index)
                 space.remove(index, key, key + duration, IndexEntry::kMasterOccurrence);
         }
     }
-    if (firstMoved || !removed.empty())
-        dropMadeOf(slot);
     insertOccurrences(index, added);
-    slot.indexed = s.occurrences;
+    setIndexed(index, s.occurrences);
     queue(index);
-}
-
-EKEventConstPtr CollectionIndex::madeFor(const IndexEntry& entry, quint64 stamp)
-{
-    MadeEvents* kept = m_slots[entry.slot].made.get();
-    if (!kept)
-        return nullptr;
-    MadeEvent* made = nullptr;
-    if (entry.item == IndexEntry::kMasterOccurrence) {
-        const auto it = kept->occurrences.find(entry.start);
-        if (it != kept->occurrences.end())
-            made = &*it;
-    } else {
-        const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
-        if (at < kept->items.size() && kept->items[at].event)
-            made = &kept->items[at];
-    }
-    if (!made)
-        return nullptr;
-    made->stamp = stamp;
-    return made->event;
-}
-
-void CollectionIndex::keepMade(const IndexEntry& entry, EKEventConstPtr event, quint64 stamp)
-{
-    IndexSlot& slot = m_slots[entry.slot];
-    if (!slot.made)
-        slot.made = std::make_unique<MadeEvents>();
-    MadeEvents& kept = *slot.made;
-    MadeEvent* made;
-    if (entry.item == IndexEntry::kMasterOccurrence) {
-        made = &kept.occurrences[entry.start];
-    } else {
-        const std::size_t at = entry.item == IndexEntry::kSingle ? 0 : std::size_t(entry.item) + 1;
-        if (kept.items.size() <= at)
-            kept.items.resize(at + 1);
-        made = &kept.items[at];
-    }
-    if (!made->event) {
-        ++kept.count;
-        ++m_madeCount;
-    }
-    made->event = std::move(event);
-    made->stamp = stamp;
-}
-
-void CollectionIndex::dropMade(quint64 keepStamp)
-{
-    if (m_madeCount == 0)
-        return;
-    for (IndexSlot& slot : m_slots) {
-        if (!slot.made)
-            continue;
-        if (keepStamp == 0) {
-            dropMadeOf(slot);
-            continue;
-        }
-        MadeEvents& kept = *slot.made;
-        for (auto it = kept.occurrences.begin(); it != kept.occurrences.end();) {
-            if (it->stamp < keepStamp) {
-                it = kept.occurrences.erase(it);
-                --kept.count;
-                --m_madeCount;
-            } else {
-                ++it;
-            }
-        }
-        for (MadeEvent& made : kept.items) {
-            if (made.event && made.stamp < keepStamp) {
-                made = MadeEvent();
-                --kept.count;
-                --m_madeCount;
-            }
-        }
-        if (kept.count == 0)
-            slot.made.reset();
-    }
-}
-
-void CollectionIndex::dropMadeOf(IndexSlot& slot)
-{
-    if (!slot.made)
-        return;
-    m_madeCount -= slot.made->count;
-    slot.made.reset();
 }
 
 } // namespace CalendarStore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CalendarStore/EKStoreData_p.h"
+#include "Platform/CalendarStore/ICalendarItem_p.h"
 
 #include <QHash>
 
@@ -30,21 +31,61 @@ struct IndexEntry
     static constexpr qint32 kSingle = -2;
 };
 
+// An event handed out for an indexed entry, kept to be handed out again: with the stamp of the
+// last query that took it.
+struct MadeEvent
+{
+    EKEventConstPtr event;
+    quint64 stamp = 0;
+};
+
 // Entries of one key space, in tiers by length: a tier holds entries no longer than its
 // width, in buckets of that width by start, so that a window looks back one width for the
 // entries that start before it and reach into it. Entries longer than the widest tier (over
 // eleven years) are kept in a list of their own.
+//
+// The events kept for entries sit beside them in their bucket: a query finds the one of each
+// entry it walks without a search, and an entry taken out takes its kept event with it.
 class IntervalIndex
 {
 public:
+    struct Bucket
+    {
+        std::vector<IndexEntry> entries;
+        // Empty while none of the bucket's entries has an event kept, else one per entry.
+        std::vector<MadeEvent> made;
+        std::size_t held = 0; // the kept events among made
+    };
+
     void insert(const IndexEntry& entry);
     // Entries of one length by ascending start, as an expansion gives them.
     void insertRun(const std::vector<IndexEntry>& entries);
     void remove(quint32 slot, qint64 start, qint64 end, qint32 item);
+    // Lets the kept event of an entry go, if it has one.
+    void forgetMade(quint32 slot, qint64 start, qint64 end, qint32 item);
     // Calls f(const IndexEntry&) for each entry overlapping [lo, hi); an entry of no length
     // overlaps when it starts inside.
     template <typename F> void forEachOverlapping(qint64 lo, qint64 hi, F&& f) const;
+    // The same with the entry's bucket and place in it: f(const IndexEntry&, Bucket&, place).
+    // Both stand until the index changes.
+    template <typename F> void forEachOverlappingIn(qint64 lo, qint64 hi, F&& f);
     std::size_t size() const { return m_size; } // entries held
+
+    // The event kept for the entry at place of the bucket, or null; one found takes the stamp.
+    static const EKEventConstPtr* madeAt(Bucket& bucket, std::size_t place, quint64 stamp)
+    {
+        if (bucket.made.empty())
+            return nullptr;
+        MadeEvent& made = bucket.made[place];
+        if (!made.event)
+            return nullptr;
+        made.stamp = stamp;
+        return &made.event;
+    }
+    void keepMade(Bucket& bucket, std::size_t place, EKEventConstPtr event, quint64 stamp);
+    // Drops the kept events whose stamp is older than keepStamp (0: every one).
+    void dropMade(quint64 keepStamp = 0);
+    std::size_t madeCount() const { return m_made; }
 
     static bool overlaps(qint64 start, qint64 end, qint64 lo, qint64 hi)
     {
@@ -52,6 +93,8 @@ public:
     }
 
 private:
+    // The narrowest tier is a day wide. Narrower buckets would make finding one file's
+    // entries cheaper, but a window's walk would go from one small bucket to the next in memory.
     static constexpr int kTiers = 5;
     static constexpr qint64 widthOf(int tier)
     {
@@ -65,51 +108,53 @@ private:
     {
         return key >= 0 ? key / width : -((-key + width - 1) / width);
     }
+    using Buckets = std::map<qint64, Bucket>;
+    // The bucket that holds the entries of this start and end (null when there is none), with
+    // its tier; the list of the longest is tier kTiers.
+    std::pair<int, Bucket*> bucketFor(qint64 start, qint64 end);
+    // The place of an entry in its bucket, or -1.
+    static qsizetype placeOf(
+        const Bucket& bucket, quint32 slot, qint64 start, qint64 end, qint32 item);
+    void dropMadeIn(Bucket& bucket, quint64 keepStamp);
 
-    using Buckets = std::map<qint64, std::vector<IndexEntry>>;
     std::array<Buckets, kTiers> m_tiers;
-    std::vector<IndexEntry> m_longest;
+    // The buckets of each tier by number as well: taking a file's entries out finds each of
+    // their buckets at once, where the map would walk down its tree.
+    std::array<QHash<qint64, Bucket*>, kTiers> m_byNumber;
+    Bucket m_longest;
     std::size_t m_size = 0;
+    std::size_t m_made = 0;
 };
 
-template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 hi, F&& f) const
+template <typename F> void IntervalIndex::forEachOverlappingIn(qint64 lo, qint64 hi, F&& f)
 {
+    auto walk = [&](Bucket& bucket) {
+        const IndexEntry* entries = bucket.entries.data();
+        const std::size_t count = bucket.entries.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (overlaps(entries[i].start, entries[i].end, lo, hi))
+                f(entries[i], bucket, i);
+        }
+    };
     for (int tier = 0; tier < kTiers; ++tier) {
-        const Buckets& buckets = m_tiers[std::size_t(tier)];
+        Buckets& buckets = m_tiers[std::size_t(tier)];
         if (buckets.empty())
             continue;
         const qint64 width = widthOf(tier);
         const qint64 last = bucketOf(hi - 1, width);
         for (auto it = buckets.lower_bound(bucketOf(lo - width, width));
-             it != buckets.end() && it->first <= last; ++it) {
-            for (const IndexEntry& entry : it->second) {
-                if (overlaps(entry.start, entry.end, lo, hi))
-                    f(entry);
-            }
-        }
+             it != buckets.end() && it->first <= last; ++it)
+            walk(it->second);
     }
-    for (const IndexEntry& entry : m_longest) {
-        if (overlaps(entry.start, entry.end, lo, hi))
-            f(entry);
-    }
+    walk(m_longest);
 }
 
-// An event handed out for an indexed item, kept to be handed out again: with the stamp of the
-// last query that took it.
-struct MadeEvent
+template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 hi, F&& f) const
 {
-    EKEventConstPtr event;
-    quint64 stamp = 0;
-};
-
-// The events made for the items of a series: the master's occurrences by start key; the items
-// by place (0: a master that does not repeat, 1 + i: override i).
-struct MadeEvents
-{
-    QHash<qint64, MadeEvent> occurrences;
-    std::vector<MadeEvent> items;
-    std::size_t count = 0;
-};
+    // Walks without changing anything.
+    const_cast<IntervalIndex*>(this)->forEachOverlappingIn(
+        lo, hi, [&f](const IndexEntry& entry, Bucket&, std::size_t) { f(entry); });
+}
 
 // A series the index holds, with the file it came from.
 struct IndexSlot
@@ -121,12 +166,6 @@ struct IndexSlot
     // when indexed (the series may be expanded further by a lookup meanwhile).
     std::vector<qint64> indexed;
     qint64 pendingKey = 0; // its place among the series waiting for expansion
-    // The current query's count of occurrences given (kMaxOccurrencesPerQuery).
-    quint64 queryStamp = 0;
-    int given = 0;
-    // The events made for its items, which go with the series (none: none made); apart, so
-    // that a slot stays small.
-    std::unique_ptr<MadeEvents> made;
 };
 
 class CollectionIndex
@@ -135,8 +174,11 @@ public:
     // Makes the index hold exactly these series (of the collection's files, in its order).
     void sync(const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series);
 
-    // One series of a file in place of another.
+    // One series of a file in place of another: only their own entries and kept events are
+    // taken out and put in.
     void replace(const Series* old, const void* file, const std::shared_ptr<Series>& series);
+    // Takes out a series the index holds, with its entries and kept events.
+    void remove(const Series* series);
 
     // The slots of repeating series in the space whose occurrences below hi are not all
     // indexed yet.
@@ -145,17 +187,34 @@ public:
     void expanded(quint32 slot);
 
     const IntervalIndex& space(bool wall) const { return wall ? m_wall : m_epoch; }
+    IntervalIndex& space(bool wall) { return wall ? m_wall : m_epoch; }
     IndexSlot& slot(quint32 index) { return m_slots[index]; }
     const IndexSlot& slot(quint32 index) const { return m_slots[index]; }
     // The slot of a series the index holds, or -1.
     qint64 slotOf(const Series* series) const { return m_bySeries.value(series, -1); }
 
-    // The event kept for an entry, or null; one found takes the stamp.
-    EKEventConstPtr madeFor(const IndexEntry& entry, quint64 stamp);
-    void keepMade(const IndexEntry& entry, EKEventConstPtr event, quint64 stamp);
+    // Counts an occurrence of the slot given to the query of this stamp; false past
+    // kMaxOccurrencesPerQuery. Kept apart from the slots, so that a query's counts stay close.
+    bool give(quint32 slot, quint64 stamp)
+    {
+        // A series with no more occurrences indexed than that gives them all.
+        if (m_largeSlots == 0)
+            return true;
+        Given& given = m_given[slot];
+        if (given.stamp != stamp) {
+            given.stamp = stamp;
+            given.count = 0;
+        }
+        return ++given.count <= kMaxOccurrencesPerQuery;
+    }
+
     // Drops the kept events whose stamp is older than keepStamp (0: every one).
-    void dropMade(quint64 keepStamp = 0);
-    std::size_t madeCount() const { return m_madeCount; }
+    void dropMade(quint64 keepStamp = 0)
+    {
+        m_epoch.dropMade(keepStamp);
+        m_wall.dropMade(keepStamp);
+    }
+    std::size_t madeCount() const { return m_epoch.madeCount() + m_wall.madeCount(); }
 
 private:
     void add(const void* file, const std::shared_ptr<Series>& series);
@@ -163,7 +222,8 @@ private:
     void insertOccurrences(quint32 slot, const std::vector<qint64>& keys);
     void queue(quint32 slot);
     void unqueue(quint32 slot);
-    void dropMadeOf(IndexSlot& slot);
+    // Calls f(space, start, end, item) for each entry of the slot in the index.
+    template <typename F> void forEachEntryOf(quint32 slot, F&& f);
 
     IntervalIndex m_epoch;
     IntervalIndex m_wall;
@@ -173,7 +233,15 @@ private:
     // Repeating series not expanded to the end, by the key up to which they are indexed.
     std::set<std::pair<qint64, quint32>> m_pendingEpoch;
     std::set<std::pair<qint64, quint32>> m_pendingWall;
-    std::size_t m_madeCount = 0;
+    struct Given
+    {
+        quint64 stamp = 0;
+        int count = 0;
+    };
+    std::vector<Given> m_given; // per slot
+    // Slots with more occurrences indexed than a query takes of one series.
+    std::size_t m_largeSlots = 0;
+    void setIndexed(quint32 slot, std::vector<qint64> keys);
 };
 
 } // namespace CalendarStore

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace CalendarStore;
@@ -425,17 +426,21 @@ bool EKStoreRoot::listCollection(Collection& collection)
             file.path = collection.path + u'/' + entry->name;
             collection.contentChanged = true;
             collection.structureChanged = true;
+            collection.checkAllFiles = true;
             changed = true;
         }
         if (file.size != entry->size || file.mtime != entry->mtime) {
             file.size = entry->size;
             file.mtime = entry->mtime;
             collection.contentChanged = true;
+            collection.checkAllFiles = true;
             changed = true;
         }
     }
     for (auto it = collection.files.begin(); it != collection.files.end();) {
         if (it->second.listing != listing) {
+            if (it->second.parsing)
+                --collection.filesParsing;
             it = collection.files.erase(it);
             ++m_erasures;
             collection.contentChanged = true;
@@ -471,6 +476,8 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         if (!isItem) {
             const auto found = collection.files.find(name);
             if (found != collection.files.end()) {
+                if (found->second.parsing)
+                    --collection.filesParsing;
                 collection.files.erase(found);
                 ++m_erasures;
                 collection.contentChanged = true;
@@ -481,6 +488,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         }
         ItemFile& file = collection.files.try_emplace(name).first->second;
         file.listing = collection.listings;
+        collection.filesToCheck.insert(name);
         if (file.path.isEmpty()) {
             file.path = collection.path + u'/' + name;
             collection.contentChanged = true;
@@ -660,7 +668,10 @@ bool EKStoreRoot::installParsed(
                 continue;
             file = &found->second;
         }
-        file->parsing = false;
+        if (file->parsing) {
+            file->parsing = false;
+            --collection->filesParsing;
+        }
         collection->contentChanged = true;
         // A listing that moved on meanwhile has the file read again, unless it found the file
         // as the read did (a first listing leaves the sizes to the read, and a second one
@@ -669,6 +680,7 @@ bool EKStoreRoot::installParsed(
         const bool asRead
             = job.readSize >= 0 && file->size == job.readSize && file->mtime == job.readMtime;
         if (!asListed && !asRead) {
+            collection->filesToCheck.insert(job.name);
             readAgain = true;
             continue;
         }
@@ -681,6 +693,8 @@ bool EKStoreRoot::installParsed(
         collection->reparsed.push_back(file);
         file->parsedSize = job.settled ? file->size : -2;
         file->parsedMtime = file->mtime;
+        if (!job.settled)
+            collection->filesToCheck.insert(job.name);
     }
     return readAgain;
 }
@@ -710,29 +724,39 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
     };
     for (;;) {
         std::vector<Job> jobs;
-        // Room for every file at once: a first load makes a job of each.
+        // Room for every file looked at, at once: a first load makes a job of each.
         std::size_t files = 0;
         for (const auto& [name, account] : m_accounts) {
-            for (const auto& [cname, collection] : account.collections)
-                files += collection.contentChanged ? collection.files.size() : 0;
+            for (const auto& [cname, collection] : account.collections) {
+                if (collection.contentChanged)
+                    files += collection.checkAllFiles ? collection.files.size()
+                                                      : std::size_t(collection.filesToCheck.size());
+            }
         }
         jobs.reserve(files);
         std::vector<ParseGroup> groups;
         bool leftToOthers = false;
-        for (auto& [name, account] : m_accounts) {
-            for (auto& [cname, collection] : account.collections) {
+        for (auto& accountEntry : m_accounts) {
+            const QString& name = accountEntry.first;
+            Account& account = accountEntry.second;
+            for (auto& collectionEntry : account.collections) {
+                const QString& cname = collectionEntry.first;
+                Collection& collection = collectionEntry.second;
                 if (!collection.contentChanged)
                     continue;
                 bool grouped = false;
-                for (auto& [fname, file] : collection.files) {
+                // Files that other threads parse are left to them (and waited for while the store
+                // loads).
+                if (collection.filesParsing > 0)
+                    leftToOthers = true;
+                auto look = [&](const QString& fname, ItemFile& file) {
                     if (file.parsed && file.parsedSize == file.size
                         && file.parsedMtime == file.mtime)
-                        continue;
-                    if (file.parsing) {
-                        leftToOthers = true;
-                        continue;
-                    }
+                        return;
+                    if (file.parsing)
+                        return;
                     file.parsing = true;
+                    ++collection.filesParsing;
                     ++m_parsingCount;
                     if (!grouped) {
                         grouped = true;
@@ -758,7 +782,20 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     job.size = file.size;
                     job.mtime = file.mtime;
                     jobs.push_back(std::move(job));
+                };
+                // A change of named entries looks at those alone, not at every file.
+                if (collection.checkAllFiles) {
+                    for (auto& [fname, file] : collection.files)
+                        look(fname, file);
+                } else {
+                    for (const QString& fname : std::as_const(collection.filesToCheck)) {
+                        const auto found = collection.files.find(fname);
+                        if (found != collection.files.end())
+                            look(found->first, found->second);
+                    }
                 }
+                collection.checkAllFiles = false;
+                collection.filesToCheck.clear();
             }
         }
         bool readAgain = false;
@@ -854,27 +891,35 @@ bool EKStoreRoot::updateReparsed(Collection& collection)
     constexpr std::size_t kMostInPlace = 64;
     if (collection.reparsed.size() > kMostInPlace)
         return false;
+    // The series and reminders of the collection come in the order of its files' names, which
+    // is that of their paths (one folder): a file's own are found by a search, not a scan.
+    auto placesOf = [](auto& items, const ItemFile* file) {
+        return std::equal_range(
+            items.begin(), items.end(), file->path, [](const auto& a, const auto& b) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, QString>)
+                    return a < b.first->path;
+                else
+                    return a.first->path < b;
+            });
+    };
     for (const ItemFile* file : collection.reparsed) {
         const ParsedFile* parsed = file->parsed.get();
         if (!parsed || !parsed->usable || parsed->hasTodos || parsed->series.empty())
             return false;
-        for (const auto& [owner, todo] : collection.todos) {
-            if (owner == file)
-                return false;
-        }
-        std::vector<std::size_t> places;
-        for (std::size_t i = 0; i < collection.series.size(); ++i) {
-            if (collection.series[i].first == file)
-                places.push_back(i);
-        }
-        if (places.size() != parsed->series.size())
+        const auto todos = placesOf(collection.todos, file);
+        if (todos.first != todos.second)
             return false;
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            if (collection.series[places[k]].second->identifier != parsed->series[k]->identifier)
+        const auto places = placesOf(collection.series, file);
+        if (std::size_t(places.second - places.first) != parsed->series.size())
+            return false;
+        for (std::size_t k = 0; k < parsed->series.size(); ++k) {
+            if (places.first[k].first != file
+                || places.first[k].second->identifier != parsed->series[k]->identifier)
                 return false;
         }
-        for (std::size_t k = 0; k < places.size(); ++k) {
-            auto& [owner, series] = collection.series[places[k]];
+        // Only the file's own entries and kept events are taken out and put in.
+        for (std::size_t k = 0; k < parsed->series.size(); ++k) {
+            auto& [owner, series] = places.first[k];
             if (series == parsed->series[k])
                 continue;
             collection.index.replace(series.get(), file, parsed->series[k]);

@@ -84,51 +84,56 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     const quint64 stamp = ++m_queryStamp;
     if (stamp > kKeptEventQueries && stamp % kKeptEventQueries == 0)
         dropMadeLocked(stamp - kKeptEventQueries);
+    // One walk over the entries in the range: the events kept from earlier queries are handed
+    // out again, found beside their entries; the hits left are those to make, with the place
+    // where their events are kept. Each series gives a query kMaxOccurrencesPerQuery
+    // occurrences at most.
     struct Hit
     {
         IndexEntry entry;
-        std::size_t collection;
+        IntervalIndex* space;
+        IntervalIndex::Bucket* bucket;
+        quint32 place;
+        quint32 collection;
     };
     std::vector<Hit> hits;
+    std::vector<const EKEventConstPtr*> found;
     for (std::size_t c = 0; c < chosen.size(); ++c) {
-        auto collect = [&hits, c](const IndexEntry& entry) { hits.push_back(Hit { entry, c }); };
-        chosen[c]->index.space(false).forEachOverlapping(range.from, range.to, collect);
-        chosen[c]->index.space(true).forEachOverlapping(range.wallFrom, range.wallTo, collect);
-    }
-    // Each series gives a query kMaxOccurrencesPerQuery occurrences at most. The events kept
-    // from earlier queries are handed out again; the hits left are those to make.
-    out.reserve(qsizetype(hits.size()));
-    std::size_t kept = 0;
-    for (const Hit& h : hits) {
-        const IndexEntry& hit = h.entry;
-        CollectionIndex& index = chosen[h.collection]->index;
-        if (hit.item == IndexEntry::kMasterOccurrence) {
-            IndexSlot& slot = index.slot(hit.slot);
-            if (slot.queryStamp != stamp) {
-                slot.queryStamp = stamp;
-                slot.given = 0;
-            }
-            if (++slot.given > kMaxOccurrencesPerQuery) {
-                Series& series = *slot.series;
+        CollectionIndex& index = chosen[c]->index;
+        auto take = [&](IntervalIndex& space, const IndexEntry& entry,
+                        IntervalIndex::Bucket& bucket, std::size_t place) {
+            if (entry.item == IndexEntry::kMasterOccurrence && !index.give(entry.slot, stamp)) {
+                Series& series = *index.slot(entry.slot).series;
                 if (!series.queryCapLogged)
                     qCWarning(lcCalendarStore,
                         "Repeating event in %s gives more than %d occurrences; the rest is left "
                         "out",
-                        qUtf8Printable(static_cast<const ItemFile*>(slot.file)->path),
+                        qUtf8Printable(
+                            static_cast<const ItemFile*>(index.slot(entry.slot).file)->path),
                         kMaxOccurrencesPerQuery);
                 series.queryCapLogged = true;
-                continue;
+                return;
             }
+            if (const EKEventConstPtr* made = IntervalIndex::madeAt(bucket, place, stamp))
+                found.push_back(made);
+            else
+                hits.push_back(Hit { entry, &space, &bucket, quint32(place), quint32(c) });
+        };
+        for (const bool wall : { false, true }) {
+            IntervalIndex& space = index.space(wall);
+            space.forEachOverlappingIn(wall ? range.wallFrom : range.from,
+                wall ? range.wallTo : range.to,
+                [&](const IndexEntry& entry, IntervalIndex::Bucket& bucket, std::size_t place) {
+                    take(space, entry, bucket, place);
+                });
         }
-        if (EKEventConstPtr made = index.madeFor(hit, stamp))
-            out << std::move(made);
-        else
-            hits[kept++] = h;
     }
-    hits.resize(kept);
+    const std::size_t resultSize = found.size() + hits.size();
+    out.reserve(qsizetype(resultSize));
+    for (const EKEventConstPtr* made : found)
+        out << *made;
     if (hits.empty())
         return out;
-    const std::size_t resultSize = std::size_t(out.size()) + hits.size();
 
     auto originOf = [&](const Hit& h) {
         Collection& collection = *chosen[h.collection];
@@ -250,11 +255,10 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         });
     }
     if (keep) {
-        for (std::size_t i = 0; i < hits.size(); ++i)
-            chosen[hits[i].collection]->index.keepMade(
-                hits[i].entry, out.at(base + qsizetype(i)), stamp);
-    }
-    if (keep) {
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            const Hit& h = hits[i];
+            h.space->keepMade(*h.bucket, h.place, out.at(base + qsizetype(i)), stamp);
+        }
         std::size_t held = 0;
         for (auto& [name, account] : m_accounts) {
             for (auto& [cname, collection] : account.collections)

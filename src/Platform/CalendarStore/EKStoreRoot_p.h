@@ -119,6 +119,11 @@ private:
         // again from every file. Else only the files read again since are looked at.
         bool structureChanged = true;
         std::vector<const ItemFile*> reparsed;
+        // The files to look at for a new read: every one after a whole listing, else only
+        // those named since (changed entries, reads that went stale).
+        bool checkAllFiles = true;
+        QSet<QString> filesToCheck;
+        int filesParsing = 0; // its files that threads read and parse without the lock
         bool tidied = false; // its stale temporary files removed
         quint32 listings = 0;
         EKCalendarPtr eventCalendar;
