@@ -21,18 +21,19 @@ namespace CalendarStore {
 
 // How a DTSTART-like value reads: a day, a wall time of the reader's zone, a UTC instant or a
 // wall time of a named zone.
-enum class TimeKind { Date, Floating, Utc, Zoned };
+enum class TimeKind : quint8 { Date, Floating, Utc, Zoned };
 
+// Every event of the store keeps one or two: kept small.
 struct ItemTime
 {
     QDate date;
     QTime time;
     TimeKind kind = TimeKind::Floating;
-    QTimeZone zone; // valid for Zoned
-    QString zoneId; // the IANA name written back for Zoned
+    QTimeZone zone; // valid for Zoned, made from the IANA name it is written back with
 
     bool isValid() const { return date.isValid(); }
     bool isDate() const { return kind == TimeKind::Date; }
+    QByteArray zoneId() const { return zone.id(); }
     // The instant in the reader's current zone for Date and Floating values.
     QDateTime toDateTime() const;
 };
@@ -46,14 +47,80 @@ qint64 epochOf(const ItemTime& time);
 // The same wall time (in the series' kind and zone) for a key.
 ItemTime timeOfKey(qint64 key, const ItemTime& pattern);
 
+// An optional member that few owners have, held apart: none costs a pointer. It is copied
+// with its owner and reads as a std::optional of it.
+template <typename T> class Apart
+{
+public:
+    Apart() = default;
+    Apart(std::nullopt_t) { }
+    Apart(const T& value)
+        : m_value(std::make_unique<T>(value))
+    {
+    }
+    Apart(const std::optional<T>& value)
+        : m_value(value ? std::make_unique<T>(*value) : nullptr)
+    {
+    }
+    Apart(const Apart& other)
+        : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
+    {
+    }
+    Apart(Apart&&) noexcept = default;
+    Apart& operator=(const Apart& other)
+    {
+        if (this != &other)
+            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+        return *this;
+    }
+    Apart& operator=(Apart&&) noexcept = default;
+    Apart& operator=(const std::optional<T>& value) { return *this = Apart(value); }
+    Apart& operator=(const T& value) { return *this = Apart(value); }
+    Apart& operator=(std::nullopt_t)
+    {
+        m_value.reset();
+        return *this;
+    }
+
+    bool has_value() const { return bool(m_value); }
+    explicit operator bool() const { return bool(m_value); }
+    const T& operator*() const { return *m_value; }
+    T& operator*() { return *m_value; }
+    const T* operator->() const { return m_value.get(); }
+    T* operator->() { return m_value.get(); }
+    operator std::optional<T>() const
+    {
+        return m_value ? std::optional<T>(*m_value) : std::optional<T>();
+    }
+    // The value, made empty when there is none.
+    T& make()
+    {
+        if (!m_value)
+            m_value = std::make_unique<T>();
+        return *m_value;
+    }
+
+    friend bool operator==(const Apart& a, const std::optional<T>& b)
+    {
+        return a.m_value ? b && *a.m_value == *b : !b;
+    }
+    friend bool operator==(const std::optional<T>& a, const Apart& b) { return b == a; }
+    friend bool operator!=(const Apart& a, const std::optional<T>& b) { return !(a == b); }
+    friend bool operator!=(const std::optional<T>& a, const Apart& b) { return !(b == a); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
 struct EventFields
 {
     std::optional<QString> title;
     std::optional<QString> location;
     std::optional<QString> notes;
-    std::optional<QUrl> url;
+    // Held apart, as few events have them.
+    Apart<QUrl> url;
     // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
-    std::optional<QList<EKParticipant>> attendees;
+    Apart<QList<EKParticipant>> attendees;
     QList<EKRecurrenceRule> rules;
     QList<EKAlarm> alarms;
 };
@@ -66,7 +133,7 @@ struct ParsedEvent
     // Elapsed seconds for timed events, whole days for all-day events.
     qint64 durationSeconds = 0;
     int durationDays = 0;
-    std::optional<ItemTime> recurrenceId;
+    Apart<ItemTime> recurrenceId; // an override's
     // Computed once when the file is read.
     qint64 cachedStartKey = 0;
     qint64 cachedEndKey = 0;
@@ -77,6 +144,17 @@ struct ParsedEvent
     void computeKeys();
 };
 
+// What a repeating series is expanded from, and what its expansions found out about its rules.
+struct SeriesRules
+{
+    QStringList rrules; // as the file has them
+    QStringList activeRules; // those expanded: each once, able to match, at most a few
+    bool rulesChecked = false;
+    QHash<QString, qint64> ruleStops; // the last key of rules that took too long
+    QList<qint64> rdates; // keys
+    QSet<qint64> exdates; // keys
+};
+
 // Every component of one UID in a file: the master and its overrides.
 struct Series
 {
@@ -84,13 +162,13 @@ struct Series
     QString identifier;
     std::optional<ParsedEvent> master;
     QList<ParsedEvent> overrides;
-    QStringList rrules; // as the file has them
-    QStringList activeRules; // those expanded: each once, able to match, at most a few
-    bool rulesChecked = false;
-    QHash<QString, qint64> ruleStops; // the last key of rules that took too long
-    QList<qint64> rdates; // keys
-    QSet<qint64> exdates; // keys
-    bool isRepeating() const { return master && (!rrules.isEmpty() || !rdates.isEmpty()); }
+    // None for a master without rules or dates, as most events are.
+    Apart<SeriesRules> repetition;
+    bool isRepeating() const
+    {
+        return master && repetition
+            && (!repetition->rrules.isEmpty() || !repetition->rdates.isEmpty());
+    }
 
     // The occurrence index, built on demand and extended when a later query reaches further.
     std::vector<qint64> occurrences; // sorted keys
@@ -99,6 +177,8 @@ struct Series
     bool capLogged = false;
     bool queryCapLogged = false;
     bool expanding = false; // a thread expands a copy of it without the store's lock
+    // Its slot in the occurrence index of its collection, when that holds it (the index checks).
+    qint32 indexSlot = -1;
 };
 
 struct ParsedTodo

@@ -173,7 +173,7 @@ namespace {
 qint64 firstPossibleKey(const Series& series)
 {
     qint64 first = series.master->startKey();
-    for (qint64 key : series.rdates)
+    for (qint64 key : series.repetition->rdates)
         first = std::min(first, key);
     return first;
 }
@@ -193,7 +193,7 @@ bool sameItemTimes(const ParsedEvent& a, const ParsedEvent& b)
     return a.startKey() == b.startKey() && a.endKey() == b.endKey()
         && a.cachedRecurrenceKey == b.cachedRecurrenceKey && a.start.kind == b.start.kind
         && a.start.date == b.start.date && a.start.time == b.start.time
-        && a.start.zoneId == b.start.zoneId && a.start.zone == b.start.zone;
+        && a.start.zone == b.start.zone;
 }
 
 // Whether two versions of a series have the same entries in the index and expand alike: the
@@ -202,9 +202,14 @@ bool sameItemTimes(const ParsedEvent& a, const ParsedEvent& b)
 bool sameTimes(const Series& a, const Series& b)
 {
     if (a.master.has_value() != b.master.has_value()
-        || (a.master && !sameItemTimes(*a.master, *b.master)) || a.rrules != b.rrules
-        || a.rdates != b.rdates || a.exdates != b.exdates
+        || (a.master && !sameItemTimes(*a.master, *b.master))
+        || a.repetition.has_value() != b.repetition.has_value()
         || a.overrides.size() != b.overrides.size())
+        return false;
+    if (a.repetition
+        && (a.repetition->rrules != b.repetition->rrules
+            || a.repetition->rdates != b.repetition->rdates
+            || a.repetition->exdates != b.repetition->exdates))
         return false;
     for (qsizetype i = 0; i < a.overrides.size(); ++i) {
         if (!sameItemTimes(a.overrides.at(i), b.overrides.at(i)))
@@ -218,9 +223,14 @@ bool sameTimes(const Series& a, const Series& b)
 void CollectionIndex::sync(
     const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series)
 {
+    // The first sync makes every slot: made at once, the slots take no room to grow in.
+    if (m_slots.empty()) {
+        m_slots.reserve(series.size());
+        m_given.reserve(series.size());
+    }
     std::vector<bool> kept(m_slots.size(), false);
     for (const auto& [file, s] : series) {
-        const qint64 at = m_bySeries.value(s.get(), -1);
+        const qint64 at = slotOf(s.get());
         if (at >= 0 && m_slots[std::size_t(at)].file == file) {
             kept[std::size_t(at)] = true;
             continue;
@@ -230,7 +240,7 @@ void CollectionIndex::sync(
         add(file, s);
         if (kept.size() < m_slots.size())
             kept.resize(m_slots.size(), false);
-        kept[std::size_t(m_bySeries.value(s.get()))] = true;
+        kept[std::size_t(s->indexSlot)] = true;
     }
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         if (m_slots[i].live && !kept[i])
@@ -241,7 +251,7 @@ void CollectionIndex::sync(
 void CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
-    const qint64 at = m_bySeries.value(old, -1);
+    const qint64 at = slotOf(old);
     if (at < 0 || !sameTimes(*m_slots[std::size_t(at)].series, *series)) {
         remove(old);
         add(file, series);
@@ -259,19 +269,20 @@ void CollectionIndex::replace(
     after.occurrences = before.occurrences;
     after.expandedUntil = before.expandedUntil;
     after.expansionComplete = before.expansionComplete;
-    after.activeRules = before.activeRules;
-    after.rulesChecked = before.rulesChecked;
-    after.ruleStops = before.ruleStops;
+    if (before.repetition) {
+        after.repetition->activeRules = before.repetition->activeRules;
+        after.repetition->rulesChecked = before.repetition->rulesChecked;
+        after.repetition->ruleStops = before.repetition->ruleStops;
+    }
     after.capLogged = before.capLogged;
-    m_bySeries.remove(old);
-    m_bySeries.insert(series.get(), index);
+    after.indexSlot = qint32(index);
     slot.file = file;
     slot.series = series;
 }
 
 void CollectionIndex::remove(const Series* series)
 {
-    const qint64 at = m_bySeries.value(series, -1);
+    const qint64 at = slotOf(series);
     if (at >= 0)
         drop(quint32(at));
 }
@@ -292,7 +303,7 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     slot.file = file;
     slot.series = series;
     slot.live = true;
-    m_bySeries.insert(series.get(), index);
+    series->indexSlot = qint32(index);
     const Series& s = *series;
     auto put = [&](const ParsedEvent& item, qint32 which) {
         (isWallKind(item.start.kind) ? m_wall : m_epoch)
@@ -311,7 +322,7 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
-    setIndexed(index, s.occurrences);
+    countLarge({}, s.occurrences);
     queue(index);
 }
 
@@ -353,7 +364,7 @@ template <typename F> void CollectionIndex::forEachEntryOf(quint32 index, F&& f)
     const qint64 duration = s.master->endKey() - s.master->startKey();
     IntervalIndex& space = isWallKind(s.master->start.kind) ? m_wall : m_epoch;
     const std::vector<qint64> overridden = overriddenKeys(s);
-    for (qint64 key : slot.indexed) {
+    for (qint64 key : s.occurrences) {
         if (!std::binary_search(overridden.begin(), overridden.end(), key))
             f(space, key, key + duration, IndexEntry::kMasterOccurrence);
     }
@@ -367,21 +378,20 @@ void CollectionIndex::drop(quint32 index)
         space.remove(index, start, end, item);
     });
     unqueue(index);
-    m_bySeries.remove(slot.series.get());
-    setIndexed(index, {});
+    if (slot.series->isRepeating())
+        countLarge(slot.series->occurrences, {});
     slot = IndexSlot();
     m_free.push_back(index);
 }
 
-void CollectionIndex::setIndexed(quint32 index, std::vector<qint64> keys)
+void CollectionIndex::countLarge(
+    const std::vector<qint64>& before, const std::vector<qint64>& after)
 {
-    std::vector<qint64>& indexed = m_slots[index].indexed;
     const auto large = [](const std::vector<qint64>& k) {
         return k.size() > std::size_t(kMaxOccurrencesPerQuery);
     };
-    m_largeSlots -= large(indexed) ? 1 : 0;
-    indexed = std::move(keys);
-    m_largeSlots += large(indexed) ? 1 : 0;
+    m_largeSlots -= large(before) ? 1 : 0;
+    m_largeSlots += large(after) ? 1 : 0;
 }
 
 void CollectionIndex::queue(quint32 index)
@@ -411,24 +421,24 @@ void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32
     }
 }
 
-void CollectionIndex::expanded(quint32 index)
+void CollectionIndex::expanded(quint32 index, const std::vector<qint64>& before)
 {
-    IndexSlot& slot = m_slots[index];
-    const Series& s = *slot.series;
+    const Series& s = *m_slots[index].series;
     unqueue(index);
     // The events made know whether they are the first occurrence: a series whose first
     // occurrence moved (or whose indexed occurrences a cap cut) makes them again.
     const bool firstMoved
-        = (slot.indexed.empty() ? std::optional<qint64>() : std::optional(slot.indexed.front()))
+        = (before.empty() ? std::optional<qint64>() : std::optional(before.front()))
         != (s.occurrences.empty() ? std::optional<qint64>() : std::optional(s.occurrences.front()));
     // Expansion starts over from the series' start each time; what was indexed before is
     // nearly always a prefix of what it gives now, but a cap may cut it otherwise.
     std::vector<qint64> added;
     std::vector<qint64> removed;
-    std::set_difference(s.occurrences.begin(), s.occurrences.end(), slot.indexed.begin(),
-        slot.indexed.end(), std::back_inserter(added));
-    std::set_difference(slot.indexed.begin(), slot.indexed.end(), s.occurrences.begin(),
-        s.occurrences.end(), std::back_inserter(removed));
+    std::set_difference(s.occurrences.begin(), s.occurrences.end(), before.begin(), before.end(),
+        std::back_inserter(added));
+    std::set_difference(before.begin(), before.end(), s.occurrences.begin(), s.occurrences.end(),
+        std::back_inserter(removed));
+    // Those the index held and holds still (the new ones are not in it yet).
     if (firstMoved || !removed.empty()) {
         forEachEntryOf(index, [index](IntervalIndex& space, qint64 start, qint64 end, qint32 item) {
             space.forgetMade(index, start, end, item);
@@ -444,8 +454,16 @@ void CollectionIndex::expanded(quint32 index)
         }
     }
     insertOccurrences(index, added);
-    setIndexed(index, s.occurrences);
+    countLarge(before, s.occurrences);
     queue(index);
+}
+
+void CollectionIndex::expandedInPlace(const Series& series, const std::vector<qint64>& before)
+{
+    // A series that does not repeat is indexed as its one event, whatever it expands to.
+    const qint64 at = slotOf(&series);
+    if (at >= 0 && series.isRepeating() && series.occurrences != before)
+        expanded(quint32(at), before);
 }
 
 } // namespace CalendarStore

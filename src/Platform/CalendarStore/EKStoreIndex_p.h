@@ -156,16 +156,15 @@ template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 h
         lo, hi, [&f](const IndexEntry& entry, Bucket&, std::size_t) { f(entry); });
 }
 
-// A series the index holds, with the file it came from.
+// A series the index holds, with the file it came from. The occurrences of its master in the
+// index are series->occurrences: whoever expands an indexed series tells the index
+// (CollectionIndex::expanded), so that they are kept once.
 struct IndexSlot
 {
     const void* file = nullptr; // the store's record of the file
     std::shared_ptr<Series> series;
-    bool live = false;
-    // The occurrences of the master that are in the index: series->occurrences as it was
-    // when indexed (the series may be expanded further by a lookup meanwhile).
-    std::vector<qint64> indexed;
     qint64 pendingKey = 0; // its place among the series waiting for expansion
+    bool live = false;
 };
 
 class CollectionIndex
@@ -183,15 +182,26 @@ public:
     // The slots of repeating series in the space whose occurrences below hi are not all
     // indexed yet.
     void needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const;
-    // After the slot's series was expanded further: its new occurrences go in.
-    void expanded(quint32 slot);
+    // After the slot's series was expanded further: before is what its occurrences were, and
+    // what the index held of it; the new ones go in, those no longer there go out.
+    void expanded(quint32 slot, const std::vector<qint64>& before);
+    // The same for a series expanded where it stands, when the index holds it as a repeating
+    // one and its occurrences changed.
+    void expandedInPlace(const Series& series, const std::vector<qint64>& before);
 
     const IntervalIndex& space(bool wall) const { return wall ? m_wall : m_epoch; }
     IntervalIndex& space(bool wall) { return wall ? m_wall : m_epoch; }
     IndexSlot& slot(quint32 index) { return m_slots[index]; }
     const IndexSlot& slot(quint32 index) const { return m_slots[index]; }
     // The slot of a series the index holds, or -1.
-    qint64 slotOf(const Series* series) const { return m_bySeries.value(series, -1); }
+    qint64 slotOf(const Series* series) const
+    {
+        const qint32 at = series->indexSlot;
+        return at >= 0 && std::size_t(at) < m_slots.size()
+                && m_slots[std::size_t(at)].series.get() == series
+            ? at
+            : -1;
+    }
 
     // Counts an occurrence of the slot given to the query of this stamp; false past
     // kMaxOccurrencesPerQuery. Kept apart from the slots, so that a query's counts stay close.
@@ -229,7 +239,6 @@ private:
     IntervalIndex m_wall;
     std::vector<IndexSlot> m_slots;
     std::vector<quint32> m_free;
-    QHash<const Series*, qint64> m_bySeries;
     // Repeating series not expanded to the end, by the key up to which they are indexed.
     std::set<std::pair<qint64, quint32>> m_pendingEpoch;
     std::set<std::pair<qint64, quint32>> m_pendingWall;
@@ -241,7 +250,8 @@ private:
     std::vector<Given> m_given; // per slot
     // Slots with more occurrences indexed than a query takes of one series.
     std::size_t m_largeSlots = 0;
-    void setIndexed(quint32 slot, std::vector<qint64> keys);
+    // Counts the slots whose occurrences in the index went from before to after.
+    void countLarge(const std::vector<qint64>& before, const std::vector<qint64>& after);
 };
 
 } // namespace CalendarStore

@@ -95,6 +95,15 @@ QList<DirEntry> CalendarStore::listFolder(const QString& path, bool statItems)
 
 namespace {
 
+// folder/name in a string of just that size: the store keeps one per file.
+QString childPath(const QString& folder, const QString& name)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(u'/').append(name);
+    return path;
+}
+
 QString readSmallFile(const QString& path)
 {
     QFile file(path);
@@ -418,12 +427,12 @@ bool EKStoreRoot::listCollection(Collection& collection)
     const quint32 listing = ++collection.listings;
     auto next = collection.files.begin();
     for (const DirEntry* entry : items) {
-        const auto at = collection.files.try_emplace(next, entry->name);
+        bool made = false;
+        const auto at = fileRecord(collection, next, entry->name, &made);
         next = std::next(at);
         ItemFile& file = at->second;
         file.listing = listing;
-        if (file.path.isEmpty()) {
-            file.path = collection.path + u'/' + entry->name;
+        if (made) {
             collection.contentChanged = true;
             collection.structureChanged = true;
             collection.checkAllFiles = true;
@@ -432,6 +441,7 @@ bool EKStoreRoot::listCollection(Collection& collection)
         if (file.size != entry->size || file.mtime != entry->mtime) {
             file.size = entry->size;
             file.mtime = entry->mtime;
+            file.parsedCurrent = false;
             collection.contentChanged = true;
             collection.checkAllFiles = true;
             changed = true;
@@ -451,6 +461,31 @@ bool EKStoreRoot::listCollection(Collection& collection)
         }
     }
     return changed;
+}
+
+EKStoreRoot::ItemFiles::iterator EKStoreRoot::fileRecord(
+    Collection& collection, ItemFiles::iterator hint, const QString& name, bool* made)
+{
+    ItemFiles& files = collection.files;
+    const QStringView key(name);
+    if (hint != files.end() && hint->first == key)
+        return hint;
+    // The hint is where the name goes when the names before it are smaller and it is not.
+    if ((hint != files.end() && hint->first < key)
+        || (hint != files.begin() && !(std::prev(hint)->first < key))) {
+        hint = files.lower_bound(key);
+        if (hint != files.end() && hint->first == key)
+            return hint;
+    }
+    *made = true;
+    // The key views the path that the record holds from then on (a move keeps its buffer).
+    QString path = childPath(collection.path, name);
+    const QStringView ownName = QStringView(path).last(name.size());
+    const auto at = files.emplace_hint(hint, std::piecewise_construct,
+        std::forward_as_tuple(ownName), std::forward_as_tuple(std::move(path)));
+    Q_ASSERT(
+        at->first.data() == at->second.path.constData() + at->second.path.size() - name.size());
+    return at;
 }
 
 bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QString>& names)
@@ -474,7 +509,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
             = ::stat(QFile::encodeName(collection.path + u'/' + name).constData(), &st) == 0
             && S_ISREG(st.st_mode);
         if (!isItem) {
-            const auto found = collection.files.find(name);
+            const auto found = collection.files.find(QStringView(name));
             if (found != collection.files.end()) {
                 if (found->second.parsing)
                     --collection.filesParsing;
@@ -486,11 +521,13 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
             }
             continue;
         }
-        ItemFile& file = collection.files.try_emplace(name).first->second;
+        bool made = false;
+        ItemFile& file
+            = fileRecord(collection, collection.files.lower_bound(QStringView(name)), name, &made)
+                  ->second;
         file.listing = collection.listings;
         collection.filesToCheck.insert(name);
-        if (file.path.isEmpty()) {
-            file.path = collection.path + u'/' + name;
+        if (made) {
             collection.contentChanged = true;
             collection.structureChanged = true;
             changed = true;
@@ -499,6 +536,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
         if (file.size != st.st_size || file.mtime != mtime) {
             file.size = st.st_size;
             file.mtime = mtime;
+            file.parsedCurrent = false;
             collection.contentChanged = true;
             changed = true;
         }
@@ -663,7 +701,7 @@ bool EKStoreRoot::installParsed(
             }
             if (!collection)
                 continue;
-            const auto found = collection->files.find(job.name);
+            const auto found = collection->files.find(QStringView(job.name));
             if (found == collection->files.end())
                 continue;
             file = &found->second;
@@ -691,8 +729,7 @@ bool EKStoreRoot::installParsed(
         }
         file->parsed = job.parsed;
         collection->reparsed.push_back(file);
-        file->parsedSize = job.settled ? file->size : -2;
-        file->parsedMtime = file->mtime;
+        file->parsedCurrent = job.settled;
         if (!job.settled)
             collection->filesToCheck.insert(job.name);
     }
@@ -749,9 +786,8 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 // loads).
                 if (collection.filesParsing > 0)
                     leftToOthers = true;
-                auto look = [&](const QString& fname, ItemFile& file) {
-                    if (file.parsed && file.parsedSize == file.size
-                        && file.parsedMtime == file.mtime)
+                auto look = [&](QStringView fname, ItemFile& file) {
+                    if (file.parsed && file.parsedCurrent)
                         return;
                     if (file.parsing)
                         return;
@@ -777,7 +813,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     job.group = groups.size() - 1;
                     job.collectionRecord = &collection;
                     job.fileRecord = &file;
-                    job.name = fname;
+                    job.name = fname.toString();
                     job.path = file.path;
                     job.size = file.size;
                     job.mtime = file.mtime;
@@ -860,8 +896,7 @@ void EKStoreRoot::parseWrittenLocked(const QStringList& paths)
                     file.mtime = read.mtime;
                 }
                 file.parsed = parsed;
-                file.parsedSize = read.settled ? file.size : -2;
-                file.parsedMtime = file.mtime;
+                file.parsedCurrent = read.settled;
                 collection.contentChanged = true;
                 collection.reparsed.push_back(&file);
                 ++m_parseCount;
@@ -938,8 +973,10 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
         return;
     }
     collection.structureChanged = false;
-    collection.reparsed.clear();
+    // Its room goes too: after a first load it held every file.
+    collection.reparsed = std::vector<const ItemFile*>();
     collection.series.clear();
+    collection.series.reserve(collection.files.size()); // a series per file, most often
     collection.todos.clear();
     bool hasEvents = false;
     bool hasTodos = false;

@@ -350,17 +350,19 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
         const qint64 slot = index.slotOf(&series);
         if (slot < 0)
             continue;
-        if (job.work.expandedUntil > series.expandedUntil
-            || (job.work.expansionComplete && !series.expansionComplete)) {
-            series.occurrences = std::move(job.work.occurrences);
+        const bool further = job.work.expandedUntil > series.expandedUntil
+            || (job.work.expansionComplete && !series.expansionComplete);
+        // What the index holds of the series, so that it takes the difference.
+        const std::vector<qint64> before = further
+            ? std::exchange(series.occurrences, std::move(job.work.occurrences))
+            : std::vector<qint64>();
+        if (further) {
             series.expandedUntil = job.work.expandedUntil;
             series.expansionComplete = job.work.expansionComplete;
-            series.activeRules = job.work.activeRules;
-            series.rulesChecked = job.work.rulesChecked;
-            series.ruleStops = job.work.ruleStops;
+            series.repetition = std::move(job.work.repetition);
             series.capLogged = job.work.capLogged;
         }
-        index.expanded(quint32(slot));
+        index.expanded(quint32(slot), further ? before : series.occurrences);
     }
     m_expandedCondition.notify_all();
     // This thread's own series are in place (and marked so) before it waits: two queries that
@@ -457,9 +459,14 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
             if (!isShown(collection.eventCalendar))
                 continue;
             for (auto& [file, series] : collection.series) {
-                if (series->identifier == identifier)
-                    return firstEvent(
-                        originOf(account, collection, *file, EKEntityType::Event), *series);
+                if (series->identifier != identifier)
+                    continue;
+                // Its first occurrence may take an expansion, which the index then holds.
+                const std::vector<qint64> before = series->occurrences;
+                EKEventPtr found = firstEvent(
+                    originOf(account, collection, *file, EKEntityType::Event), *series);
+                collection.index.expandedInPlace(*series, before);
+                return found;
             }
         }
     }

@@ -94,17 +94,29 @@ public:
     EKStoreWatcher* watcher() const { return m_watcher; }
 
 private:
+    // One per item file of the store: kept small.
     struct ItemFile
     {
-        QString path;
+        explicit ItemFile(QString filePath)
+            : path(std::move(filePath))
+        {
+        }
+        // A copy would leave its key viewing the path of the original.
+        ItemFile(const ItemFile&) = delete;
+        ItemFile& operator=(const ItemFile&) = delete;
+        // Never changes: the key of the file in its collection is a view of its name in it.
+        const QString path;
         qint64 size = -1;
         qint64 mtime = 0;
-        qint64 parsedSize = -2;
-        qint64 parsedMtime = 0;
         std::shared_ptr<CalendarStore::ParsedFile> parsed;
         quint32 listing = 0; // the last listing of its folder that saw it
         bool parsing = false; // a thread reads and parses it without the lock
+        // parsed is what the file held at the size and time above, and it stood still while
+        // it was read.
+        bool parsedCurrent = false;
     };
+    // A collection's item files by name, each name a view of the file's own path.
+    using ItemFiles = std::map<QStringView, ItemFile, std::less<>>;
     struct Collection
     {
         QString path;
@@ -113,7 +125,7 @@ private:
         QString colorText;
         QString componentsText;
         bool writable = false;
-        std::map<QString, ItemFile> files;
+        ItemFiles files;
         bool contentChanged = true;
         // Files came or went, or what the collection shows changed: its series are gathered
         // again from every file. Else only the files read again since are looked at.
@@ -156,6 +168,10 @@ private:
     bool listRoot();
     bool listAccount(Account& account);
     bool listCollection(Collection& collection);
+    // The record of the named item file of the collection, made when it has none (*made then
+    // true); hint: where the name goes, or close to it.
+    static ItemFiles::iterator fileRecord(
+        Collection& collection, ItemFiles::iterator hint, const QString& name, bool* made);
     // Looks at the named entries of a listed collection only.
     bool listCollectionEntries(Collection& collection, const QSet<QString>& names);
     bool processDirtyLocked();

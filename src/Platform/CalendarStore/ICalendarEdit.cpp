@@ -119,11 +119,9 @@ ItemTime timeIn(const QDateTime& instant, const ItemTime& pattern)
             t.kind = TimeKind::Utc;
         } else {
             t.zone = QTimeZone(id.toUtf8());
-            t.zoneId = id;
         }
     } else {
         t.zone = pattern.zone;
-        t.zoneId = pattern.zoneId;
     }
     QDateTime local;
     switch (t.kind) {
@@ -177,9 +175,9 @@ ItemTime dateOf(const QDate& date)
 
 void ensureTimeZone(icalcomponent* calendar, const ItemTime& t)
 {
-    if (t.kind != TimeKind::Zoned || t.zoneId.isEmpty())
+    const QByteArray id = t.zoneId();
+    if (t.kind != TimeKind::Zoned || id.isEmpty())
         return;
-    const QByteArray id = utf8(t.zoneId);
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
          c; c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty* tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);

@@ -200,7 +200,7 @@ int occurrencesBefore(const EKItemStoreData& data, const QString& ruleValueText,
     Series series;
     series.master = ParsedEvent();
     series.master->start = data.stored->seriesStart;
-    series.rrules << ruleValueText;
+    series.repetition.make().rrules << ruleValueText;
     expandSeries(series, key, QString());
     return int(std::lower_bound(series.occurrences.begin(), series.occurrences.end(), key)
         - series.occurrences.begin());
@@ -221,7 +221,7 @@ QList<FileChange> saveNewEvent(const EKEvent& event, const WriteContext& context
     icalcomponent_add_property(vevent, icalproperty_new_uid(utf8(context.newUid()).constData()));
     icalcomponent_add_component(calendar.get(), vevent);
     applyFields(calendar.get(), vevent, event, nullptr, true,
-        ItemTime { {}, {}, TimeKind::Zoned, {}, {} }, context);
+        ItemTime { {}, {}, TimeKind::Zoned, {} }, context);
     setRules(vevent, event.recurrenceRules());
     return { FileChange { QString(), QString(), serialise(calendar.get()) } };
 }

@@ -361,17 +361,20 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
             if (event->recurrenceId) {
                 series->overrides << *event;
             } else if (!series->master) {
-                for (icalproperty* p : props.rrules)
-                    series->rrules << text(icalproperty_get_value_as_string(p));
-                for (icalproperty* p : props.rdates) {
-                    const ItemTime t = itemTime(icalproperty_get_rdate(p).time, p, pathForLog);
-                    if (t.isValid())
-                        series->rdates << keyOf(t);
-                }
-                for (icalproperty* p : props.exdates) {
-                    const ItemTime t = itemTime(icalproperty_get_exdate(p), p, pathForLog);
-                    if (t.isValid())
-                        series->exdates.insert(keyOf(t));
+                if (!props.rrules.isEmpty() || !props.rdates.isEmpty()) {
+                    SeriesRules& rules = series->repetition.make();
+                    for (icalproperty* p : props.rrules)
+                        rules.rrules << text(icalproperty_get_value_as_string(p));
+                    for (icalproperty* p : props.rdates) {
+                        const ItemTime t = itemTime(icalproperty_get_rdate(p).time, p, pathForLog);
+                        if (t.isValid())
+                            rules.rdates << keyOf(t);
+                    }
+                    for (icalproperty* p : props.exdates) {
+                        const ItemTime t = itemTime(icalproperty_get_exdate(p), p, pathForLog);
+                        if (t.isValid())
+                            rules.exdates.insert(keyOf(t));
+                    }
                 }
                 series->master = *event;
             } else {

@@ -266,7 +266,7 @@ QStringList usableRules(const Series& series, const QString& pathForLog)
     QStringList out;
     QSet<QString> seen;
     bool tooMany = false;
-    for (const QString& value : series.rrules) {
+    for (const QString& value : series.repetition->rrules) {
         if (seen.contains(value))
             continue;
         seen.insert(value);
@@ -339,11 +339,13 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
     bool complete = true;
     bool capped = false;
 
-    if (!series.rulesChecked) {
-        series.activeRules = usableRules(series, pathForLog);
-        series.rulesChecked = true;
+    // An event that does not repeat has none (its one occurrence is its start).
+    SeriesRules& rules = series.repetition.make();
+    if (!rules.rulesChecked) {
+        rules.activeRules = usableRules(series, pathForLog);
+        rules.rulesChecked = true;
     }
-    for (const QString& value : std::as_const(series.activeRules)) {
+    for (const QString& value : std::as_const(rules.activeRules)) {
         icalrecurrencetype rule = icalrecurrencetype_from_string(utf8(value).constData());
         // The iterator works on wall times; an UNTIL in UTC is turned into the series' wall
         // time, or libical compares it with the wall time as if that were UTC.
@@ -366,8 +368,8 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
                     qUtf8Printable(pathForLog));
             }
         }
-        const auto stop = series.ruleStops.constFind(value);
-        const bool stopped = stop != series.ruleStops.cend();
+        const auto stop = rules.ruleStops.constFind(value);
+        const bool stopped = stop != rules.ruleStops.cend();
         if (!stopped && isPlainRule(rule, start)) {
             // Days apart, counted here: libical takes microseconds for each.
             const qint64 stepDays = (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1)
@@ -456,7 +458,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
                     && elapsed > produced * kSlowOccurrenceNs;
             };
             if (!stopped && tooSlow(spent.nsecsElapsed()) && tooSlow(threadCpuNs() - began)) {
-                series.ruleStops.insert(value, key);
+                rules.ruleStops.insert(value, key);
                 qCWarning(lcCalendarStore,
                     "Rule \"%s\" in %s takes too long to expand; its occurrences after %s are "
                     "left out",
@@ -471,7 +473,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
         else if (!ended && !(stopped && *stop < target))
             complete = false;
     }
-    for (qint64 key : std::as_const(series.rdates)) {
+    for (qint64 key : std::as_const(rules.rdates)) {
         if (key < target)
             keys.push_back(key);
     }
@@ -479,7 +481,7 @@ void expandSeries(Series& series, qint64 untilKey, const QString& pathForLog)
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     keys.erase(std::remove_if(keys.begin(), keys.end(),
-                   [&](qint64 key) { return series.exdates.contains(key); }),
+                   [&](qint64 key) { return rules.exdates.contains(key); }),
         keys.end());
     if (capped) {
         complete = true;

@@ -59,7 +59,6 @@ QByteArray saveReminderContents(const QByteArray& existing, const EKReminder& re
                 } else if (due->timeZone && due->timeZone->isValid()) {
                     t.kind = TimeKind::Zoned;
                     t.zone = *due->timeZone;
-                    t.zoneId = QString::fromUtf8(due->timeZone->id());
                 }
             }
             setTime(calendar, todo, ICAL_DUE_PROPERTY, t);

@@ -101,7 +101,6 @@ ItemTime itemTime(const icaltimetype& t, const icalproperty* property, const QSt
     if (zone.zone) {
         out.kind = zone.isUtc ? TimeKind::Utc : TimeKind::Zoned;
         out.zone = *zone.zone;
-        out.zoneId = zone.iana;
         return out;
     }
     qCWarning(lcCalendarStore, "Unknown time zone \"%s\" in %s; read as local time",
@@ -132,7 +131,7 @@ icaltimetype icalTime(const ItemTime& t)
 icalproperty* withZone(icalproperty* property, const ItemTime& t)
 {
     if (t.kind == TimeKind::Zoned)
-        icalproperty_add_parameter(property, icalparameter_new_tzid(utf8(t.zoneId).constData()));
+        icalproperty_add_parameter(property, icalparameter_new_tzid(t.zoneId().constData()));
     return property;
 }
 

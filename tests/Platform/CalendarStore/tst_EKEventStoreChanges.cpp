@@ -54,6 +54,7 @@ private Q_SLOTS:
     void ownWritesNotifyOnce();
     void otherProgramsNotifyOncePerBurst();
     void editsInPlaceAndRenamesAreSeen();
+    void renamedCollectionKeepsItsItemsWhereTheyAre();
 };
 
 void EKEventStoreChangesTest::connectionsOnTwoThreads()
@@ -212,4 +213,30 @@ void EKEventStoreChangesTest::editsInPlaceAndRenamesAreSeen()
 }
 
 MIRELO_TEST_MAIN(EKEventStoreChangesTest)
+// A collection folder renamed by another program: its items are read from the new folder, and
+// a save writes there, the name of each file joined to the folder it is in now.
+void EKEventStoreChangesTest::renamedCollectionKeepsItsItemsWhereTheyAre()
+{
+    StoreFixture fixture(u"basic"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const EKEventPtr before
+        = byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s);
+    QVERIFY(before);
+    const QString calendarBefore = before->calendar()->calendarIdentifier();
+    QVERIFY(settle(fixture.root(), 1));
+    const QString work = fixture.root() + u"/Work"_s;
+    QVERIFY(QDir(work).rename(u"calendar"_s, u"renamed"_s));
+    EKEventPtr lunch;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (lunch = byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"UTC lunch"_s))
+            && lunch->calendar()->calendarIdentifier() != calendarBefore,
+        3000);
+    lunch->setTitle(u"Lunch renamed"_s);
+    store.saveEvent(lunch, EKSpan::ThisEvent);
+    QVERIFY(StoreFixture::read(work + u"/renamed/utc.ics"_s).contains("SUMMARY:Lunch renamed"));
+    QVERIFY(!QDir(work + u"/calendar"_s).exists());
+    QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"Lunch renamed"_s));
+}
+
 #include "tst_EKEventStoreChanges.moc"

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void longEventsBeforeTheWindow_data();
     void longEventsBeforeTheWindow();
     void openEndedSeriesGrowOnDemand();
+    void lookupBeforeAnyQuery();
     void queryWaitsForAnExpansionElsewhere();
     void plainRules_data();
     void plainRules();
@@ -236,6 +237,37 @@ void EKStoreIndexTest::openEndedSeriesGrowOnDemand()
     const EKEventPtr first = store.eventWithIdentifier(*weekly->eventIdentifier());
     QVERIFY(first);
     QCOMPARE(first->startDate(), rome(2020, 1, 6, 10));
+}
+
+// A series looked up by its identifier before any query is expanded where it stands: the
+// queries after it, inside what the lookup expanded and past it, find each occurrence once.
+void EKStoreIndexTest::lookupBeforeAnyQuery()
+{
+    // The identifier, from a store of the same account and calendar names elsewhere.
+    QString identifier;
+    {
+        StoreFixture other;
+        writeWeeklySince2020(eventCalendar(other));
+        EKEventStore store(other.root());
+        QVERIFY(store.requestFullAccessToEvents());
+        const EKEventPtr weekly
+            = byTitle(query(store, rome(2025, 3, 1), rome(2025, 3, 8)), u"Weekly"_s);
+        QVERIFY(weekly);
+        identifier = *weekly->eventIdentifier();
+    }
+    StoreFixture fixture;
+    writeWeeklySince2020(eventCalendar(fixture));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    const EKEventPtr first = store.eventWithIdentifier(identifier);
+    QVERIFY(first);
+    QCOMPARE(first->startDate(), rome(2020, 1, 6, 10));
+    for (const int year : { 2020, 2021, 2026, 2020 }) {
+        const QDateTime from = rome(year, 3, 1);
+        const QList<QDateTime> weekly = startsOf(query(store, from, from.addDays(42)), u"Weekly"_s);
+        QCOMPARE(weekly.size(), 6);
+        QCOMPARE(std::adjacent_find(weekly.cbegin(), weekly.cend()), weekly.cend());
+    }
 }
 
 // Two connections ask for the same far window at once: the second finds the series being

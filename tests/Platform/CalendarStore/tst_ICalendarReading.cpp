@@ -365,7 +365,6 @@ void ICalendarReadingTest::zonedTimes()
     CalendarStore::ItemTime t;
     t.kind = CalendarStore::TimeKind::Zoned;
     t.zone = timeZone;
-    t.zoneId = QString::fromLatin1(zone);
     int mismatches = 0;
     auto check = [&](const QDateTime& wall) {
         t.date = wall.date();
@@ -544,7 +543,7 @@ void ICalendarReadingTest::manySeriesInOneFile()
         QCOMPARE(series[n]->uid, u"series-"_s + QString::number(n));
         QVERIFY(series[n]->master);
         QCOMPARE(series[n]->overrides.size(), qsizetype(n == 2 || n == 10 ? 1 : 0));
-        QCOMPARE(series[n]->rrules.size(), qsizetype(1));
+        QVERIFY(series[n]->isRepeating());
     }
     QCOMPARE(log.messages().filter(u"Second event with UID series-10"_s).size(), qsizetype(1));
 }
