@@ -521,7 +521,11 @@ int once(const QString& folder, const QDateTime& now, const QString& fromText, i
                 qPrintable(e->title().value_or(QString())));
     }
     std::printf("%lld\n", qint64(count));
-    return 0;
+    // The answer is out: the process ends as a command-line program does, without taking the
+    // store apart record by record (about 17 ms at 10k events, a tenth of the whole process).
+    std::fflush(stdout);
+    scratch.remove();
+    std::_Exit(0);
 }
 
 struct Goal

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QRgb>
 #include <QSet>
 #include <QString>
 #include <QTime>
@@ -210,6 +211,7 @@ struct EKCalendarStoreData
 {
     QString folderPath;
     QString accountPath;
+    QRgb color = 0; // what color() was made from, as 0xAARRGGBB
 };
 
 // What the store keeps about a stored item it handed out that is the same for each of its

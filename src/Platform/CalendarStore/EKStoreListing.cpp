@@ -125,25 +125,30 @@ QString collectionIdentifier(const QString& account, const QString& collection, 
         + account + u'/' + collection);
 }
 
-std::optional<QColor> parseColor(const QString& text)
+// Colours as 0xAARRGGBB, turned into a QColor by its inline constructor: the store calls none
+// of QtGui's own code, so that a program of the store alone (its benchmark) need not load
+// QtGui and the thirty libraries beside it.
+std::optional<QRgb> parseColor(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^#([0-9a-fA-F]{6})([0-9a-fA-F]{2})?$"));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
-    const uint rgb = match.captured(1).toUInt(nullptr, 16);
-    QColor color(QRgb(0xff000000 | rgb));
-    if (match.hasCaptured(2))
-        color.setAlpha(match.captured(2).toInt(nullptr, 16));
-    return color;
+    const QRgb rgb = match.captured(1).toUInt(nullptr, 16);
+    const QRgb alpha = match.hasCaptured(2) ? match.captured(2).toUInt(nullptr, 16) : 0xff;
+    return (alpha << 24) | rgb;
 }
 
-QColor fallbackColor(const QString& identifier)
+QRgb fallbackColor(const QString& identifier)
 {
-    static const QList<QColor> palette
-        = { QColor(0x1e, 0x88, 0xe5), QColor(0x43, 0xa0, 0x47), QColor(0xf4, 0x51, 0x1e),
-              QColor(0x8e, 0x24, 0xaa), QColor(0xf6, 0xbf, 0x26), QColor(0x03, 0x9b, 0xe5) };
-    return palette.at(int(qHash(identifier) % uint(palette.size())));
+    static constexpr QRgb palette[]
+        = { 0xff1e88e5, 0xff43a047, 0xfff4511e, 0xff8e24aa, 0xfff6bf26, 0xff039be5 };
+    return palette[qHash(identifier) % std::size(palette)];
+}
+
+QColor colorOf(QRgb argb)
+{
+    return QColor(qRed(argb), qGreen(argb), qBlue(argb), qAlpha(argb));
 }
 
 QSet<QString> parseAddresses(const QString& text)
@@ -593,14 +598,15 @@ qint64 mtimeOf(const struct stat& st)
 }
 
 // Reads an item file. A program that writes the file in place may be halfway through: when
-// its size or modification time changes while it is read, it is read again.
-ReadResult readItemFile(const QString& path)
+// its size or modification time changes while it is read, it is read again. With the folder
+// open, the file is opened by its name in it: the kernel looks up one name, not the path.
+ReadResult readItemFile(const QString& path, int folder = AT_FDCWD, const QString& name = {})
 {
     ReadResult out;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(folder == AT_FDCWD ? path : name);
     for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
         // Not blocking: a FIFO put in place of a file would stop the store.
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::openat(folder, native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             qCWarning(lcCalendarStore, "Cannot read %s: %s", qUtf8Printable(path), strerror(errno));
             return out;
@@ -628,6 +634,9 @@ ReadResult readItemFile(const QString& path)
             if (n <= 0)
                 break;
             got += n;
+            // All the size said: a file that grew meanwhile shows it in its size after.
+            if (got == qsizetype(before.st_size))
+                break;
         }
         bytes.truncate(got);
         if (const EKStoreTestHooks* hooks = g_testHooks.load(); hooks && hooks->afterRead)
@@ -663,14 +672,15 @@ const EKStoreTestHooks* EKStoreRoot::testHooks()
     return g_testHooks.load();
 }
 
-void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJobs)
+bool EKStoreRoot::installParsed(
+    std::vector<ParseJob>& jobs, const std::vector<ParseGroup>& groups, quint64 erasuresAtJobs)
 {
     // The records the jobs were made for stand while no listing took a file, collection or
     // account away; else each is looked up again, once per collection (jobs come grouped).
     const bool standing = m_erasures == erasuresAtJobs;
+    bool readAgain = false;
     Collection* collection = nullptr;
-    const QString* lastAccount = nullptr;
-    const QString* lastCollection = nullptr;
+    std::size_t lastGroup = groups.size();
     for (ParseJob& job : jobs) {
         --m_parsingCount;
         ItemFile* file = nullptr;
@@ -678,13 +688,13 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
             collection = job.collectionRecord;
             file = job.fileRecord;
         } else {
-            if (!lastAccount || *lastAccount != job.account || *lastCollection != job.collection) {
-                lastAccount = &job.account;
-                lastCollection = &job.collection;
+            if (job.group != lastGroup) {
+                lastGroup = job.group;
+                const ParseGroup& group = groups[job.group];
                 collection = nullptr;
-                const auto account = m_accounts.find(job.account);
+                const auto account = m_accounts.find(group.account);
                 if (account != m_accounts.end()) {
-                    const auto found = account->second.collections.find(job.collection);
+                    const auto found = account->second.collections.find(group.collection);
                     if (found != account->second.collections.end())
                         collection = &found->second;
                 }
@@ -701,9 +711,15 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
             --collection->filesParsing;
         }
         collection->contentChanged = true;
-        // A listing that moved on meanwhile has the file read again.
-        if (file->size != job.size || file->mtime != job.mtime) {
+        // A listing that moved on meanwhile has the file read again, unless it found the file
+        // as the read did (a first listing leaves the sizes to the read, and a second one
+        // meanwhile, of another connection, looks at them).
+        const bool asListed = file->size == job.size && file->mtime == job.mtime;
+        const bool asRead
+            = job.readSize >= 0 && file->size == job.readSize && file->mtime == job.readMtime;
+        if (!asListed && !asRead) {
             collection->filesToCheck.insert(job.name);
+            readAgain = true;
             continue;
         }
         // What was read is what the listing knows of the file from now on.
@@ -717,20 +733,21 @@ void EKStoreRoot::installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJ
         if (!job.settled)
             collection->filesToCheck.insert(job.name);
     }
+    return readAgain;
 }
 
 void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
 {
     using Job = ParseJob;
     // Series are expanded later, by the queries, only as far as they reach.
-    auto parseOne = [](Job& job) {
+    auto parseOne = [](Job& job, const ParseGroup& group) {
         ThreadSanitizer::takeOver(&job);
         auto parsed = std::make_shared<ParsedFile>();
         try {
-            const ReadResult read = readItemFile(job.path);
+            const ReadResult read = readItemFile(job.path, group.folder, job.name);
             if (read.readable) {
-                *parsed
-                    = parseItemFile(read.bytes, job.path, job.eventCalendarId, job.reminderListId);
+                *parsed = parseItemFile(
+                    read.bytes, job.path, group.eventCalendarId, group.reminderListId);
             }
             job.readSize = read.size;
             job.readMtime = read.mtime;
@@ -744,6 +761,17 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
     };
     for (;;) {
         std::vector<Job> jobs;
+        // Room for every file looked at, at once: a first load makes a job of each.
+        std::size_t files = 0;
+        for (const auto& [name, account] : m_accounts) {
+            for (const auto& [cname, collection] : account.collections) {
+                if (collection.contentChanged)
+                    files += collection.checkAllFiles ? collection.files.size()
+                                                      : std::size_t(collection.filesToCheck.size());
+            }
+        }
+        jobs.reserve(files);
+        std::vector<ParseGroup> groups;
         bool leftToOthers = false;
         for (auto& accountEntry : m_accounts) {
             const QString& name = accountEntry.first;
@@ -753,8 +781,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 Collection& collection = collectionEntry.second;
                 if (!collection.contentChanged)
                     continue;
-                QString eventCalendarId;
-                QString reminderListId;
+                bool grouped = false;
                 // Files that other threads parse are left to them (and waited for while the store
                 // loads).
                 if (collection.filesParsing > 0)
@@ -767,23 +794,29 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     file.parsing = true;
                     ++collection.filesParsing;
                     ++m_parsingCount;
+                    if (!grouped) {
+                        grouped = true;
+                        ParseGroup group;
+                        group.account = name;
+                        group.collection = cname;
+                        group.eventCalendarId = collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Event);
+                        group.reminderListId = collectionIdentifier(
+                            account.name, collection.name, EKEntityType::Reminder);
+                        group.folder = ::open(QFile::encodeName(collection.path).constData(),
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+                        if (group.folder < 0)
+                            group.folder = AT_FDCWD;
+                        groups.push_back(std::move(group));
+                    }
                     Job job;
+                    job.group = groups.size() - 1;
                     job.collectionRecord = &collection;
                     job.fileRecord = &file;
-                    job.account = name;
-                    job.collection = cname;
                     job.name = fname.toString();
                     job.path = file.path;
                     job.size = file.size;
                     job.mtime = file.mtime;
-                    if (eventCalendarId.isEmpty()) {
-                        eventCalendarId = collectionIdentifier(
-                            account.name, collection.name, EKEntityType::Event);
-                        reminderListId = collectionIdentifier(
-                            account.name, collection.name, EKEntityType::Reminder);
-                    }
-                    job.eventCalendarId = eventCalendarId;
-                    job.reminderListId = reminderListId;
                     jobs.push_back(std::move(job));
                 };
                 // A change of named entries looks at those alone, not at every file.
@@ -801,17 +834,23 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 collection.filesToCheck.clear();
             }
         }
+        bool readAgain = false;
         if (!jobs.empty()) {
             const quint64 erasuresAtJobs = m_erasures;
             locker.unlock();
+            auto parse = [&](std::size_t i) { parseOne(jobs[i], groups[jobs[i].group]); };
             if (jobs.size() < 16) {
-                for (Job& job : jobs)
-                    parseOne(job);
+                for (std::size_t i = 0; i < jobs.size(); ++i)
+                    parse(i);
             } else {
-                parallelFor(jobs.size(), [&](std::size_t i) { parseOne(jobs[i]); });
+                parallelFor(jobs.size(), parse);
+            }
+            for (const ParseGroup& group : groups) {
+                if (group.folder >= 0)
+                    ::close(group.folder);
             }
             locker.relock();
-            installParsed(jobs, erasuresAtJobs);
+            readAgain = installParsed(jobs, groups, erasuresAtJobs);
             m_parseCount += int(jobs.size());
             m_parsedCondition.notify_all();
             if (m_servedWithoutParsing) {
@@ -819,6 +858,10 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 NotificationCenter::defaultCenter().post(EKEventStoreChangedNotification);
             }
         }
+        // Files that changed while they were read are read again now: the collection's
+        // rebuild below would leave them out until its next change.
+        if (readAgain)
+            continue;
         if (m_parsingCount == 0)
             m_firstLoadDone = true;
         if (!leftToOthers)
@@ -982,27 +1025,29 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
         showsEvents = hasEvents || !hasTodos;
     }
     const QString title = collection.title.isEmpty() ? collection.name : collection.title;
-    std::optional<QColor> color = parseColor(collection.colorText);
+    const std::optional<QRgb> color = parseColor(collection.colorText);
     if (!color && !collection.colorText.isEmpty() && collection.contentChanged)
         qCWarning(lcCalendarStore, "Unreadable colour \"%s\" of %s; a default is used",
             qUtf8Printable(collection.colorText.left(32)), qUtf8Printable(collection.path));
     auto make = [&](EKEntityType type, const EKCalendarPtr& current) -> EKCalendarPtr {
         const QString identifier = collectionIdentifier(account.name, collection.name, type);
-        const QColor shown = color.value_or(fallbackColor(identifier));
-        if (current && current->title() == title && current->color() == shown
+        const QRgb shown = color.value_or(fallbackColor(identifier));
+        const std::shared_ptr<EKCalendarStoreData> made = current ? current->storeData() : nullptr;
+        if (made && current->title() == title && made->color == shown
             && current->allowsContentModifications() == collection.writable
             && current->source() == account.source)
             return current;
         auto calendar = std::make_shared<EKCalendar>();
         calendar->setCalendarIdentifier(identifier);
         calendar->setTitle(title);
-        calendar->setColor(shown);
+        calendar->setColor(colorOf(shown));
         calendar->setAllowsContentModifications(collection.writable);
         calendar->setSource(account.source);
         calendar->setEntityType(type);
         auto data = std::make_shared<EKCalendarStoreData>();
         data->folderPath = collection.path;
         data->accountPath = account.path;
+        data->color = shown;
         calendar->setStoreData(data);
         return calendar;
     };

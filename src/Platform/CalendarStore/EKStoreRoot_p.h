@@ -180,16 +180,22 @@ private:
     // before; a file that another thread is parsing is left to it.
     void refresh(QMutexLocker<QMutex>& locker);
     void parseChanged(QMutexLocker<QMutex>& locker);
-    struct ParseJob
+    // What the parse jobs of one collection share.
+    struct ParseGroup
     {
         QString account;
         QString collection;
+        QString eventCalendarId;
+        QString reminderListId;
+        int folder = -1; // the collection's folder, open while its files are read
+    };
+    struct ParseJob
+    {
+        std::size_t group = 0;
         QString name;
         QString path;
         qint64 size = 0;
         qint64 mtime = 0;
-        QString eventCalendarId;
-        QString reminderListId;
         Collection* collectionRecord = nullptr;
         ItemFile* fileRecord = nullptr;
         std::shared_ptr<CalendarStore::ParsedFile> parsed;
@@ -197,8 +203,10 @@ private:
         qint64 readMtime = 0;
         bool settled = true;
     };
-    // erasuresAtJobs: m_erasures when the jobs were made.
-    void installParsed(std::vector<ParseJob>& jobs, quint64 erasuresAtJobs);
+    // erasuresAtJobs: m_erasures when the jobs were made. True when a file changed while it
+    // was read: it is to be read again.
+    bool installParsed(
+        std::vector<ParseJob>& jobs, const std::vector<ParseGroup>& groups, quint64 erasuresAtJobs);
     // Parses the files at once, holding the lock: the store's own writes.
     void parseWrittenLocked(const QStringList& paths);
     void rebuildChangedLocked();

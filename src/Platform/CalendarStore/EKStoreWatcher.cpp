@@ -282,3 +282,7 @@ void EKStoreWatcher::check()
     }
     rewatchLost();
 }
+
+// Compiled here rather than with the other classes of the library: a program that uses only
+// the calendar store links only what it needs.
+#include "moc_EKStoreWatcher_p.cpp"

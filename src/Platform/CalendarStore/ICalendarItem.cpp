@@ -9,7 +9,11 @@
 
 #include <unicode/ucal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace CalendarStore {
 
@@ -97,17 +101,152 @@ qint64 utcSeconds(const QDate& date, const QTime& time)
 
 } // namespace
 
+namespace {
+
+// The UTC offsets of a zone over the years most calendars hold, so that a wall time away from
+// its transitions turns into an instant without a QDateTime, which searches the zone's data at
+// every conversion (most of the time of expanding a series, and of reading a zoned event).
+struct ZoneOffsets
+{
+    std::vector<qint64> at; // the transitions, in epoch seconds
+    std::vector<int> after; // the offset from each one on
+    int first = 0; // the offset before the first
+    qint64 until = 0; // the table holds every transition before this
+};
+
+constexpr int kFirstTableYear = 1971;
+constexpr int kLastTableYear = 2099;
+// More than any offset a zone has had (local mean times reach about 16 hours), and a day.
+constexpr qint64 kMostOffset = 16 * 3600;
+constexpr qint64 kTransitionReach = kMostOffset + 86400;
+
+// A zone without transitions as Qt knows them gets a table that holds nothing (until is the
+// epoch): each of its times is left to QDateTime.
+std::shared_ptr<const ZoneOffsets> makeOffsets(const QTimeZone& zone)
+{
+    auto offsets = std::make_shared<ZoneOffsets>();
+    if (!zone.isValid() || !zone.hasTransitions())
+        return offsets;
+    const QTimeZone utc = QTimeZone::utc();
+    const QDateTime from(QDate(kFirstTableYear - 1, 1, 1), QTime(0, 0), utc);
+    const QDateTime to(QDate(kLastTableYear + 1, 12, 31), QTime(0, 0), utc);
+    offsets->first = zone.offsetFromUtc(from);
+    offsets->until = to.toSecsSinceEpoch();
+    QDateTime at = from;
+    int current = offsets->first;
+    for (;;) {
+        const QTimeZone::OffsetData next = zone.nextTransition(at);
+        if (!next.atUtc.isValid() || next.atUtc <= at || next.atUtc >= to)
+            break;
+        at = next.atUtc;
+        current = next.offsetFromUtc;
+        offsets->at.push_back(at.toSecsSinceEpoch());
+        offsets->after.push_back(current);
+    }
+    // Qt's chain of transitions may stop where the zone's file gives way to its rule for later
+    // years (2037 for most): the offset is looked at every few weeks after the last one, and
+    // the table ends there when it changes.
+    constexpr qint64 kLook = qint64(29) * 86400;
+    for (qint64 t = at.toSecsSinceEpoch() + kLook; t < offsets->until; t += kLook) {
+        if (zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(t, utc)) != current) {
+            offsets->until = at.toSecsSinceEpoch();
+            break;
+        }
+    }
+    return offsets;
+}
+
+// A zone's table, made once for the process by the first thread that needs it.
+struct ZoneTable
+{
+    std::atomic<bool> claimed = false;
+    std::atomic<const ZoneOffsets*> offsets = nullptr;
+    std::shared_ptr<const ZoneOffsets> made; // written once, before offsets
+};
+
+// The table of the zone; null while another thread makes it (about a millisecond for a zone
+// without transitions, looked at over all the years), or past the zones a process keeps (the
+// store's files name a few).
+const ZoneOffsets* offsetsOf(const QTimeZone& zone)
+{
+    struct Known
+    {
+        QByteArray id;
+        ZoneTable* table;
+    };
+    // Each thread looks its zones up without a lock; the tables are the process's.
+    thread_local std::vector<Known> known;
+    constexpr qsizetype kMostZones = 256;
+    const QByteArray id = zone.id();
+    ZoneTable* table = nullptr;
+    for (const Known& k : known) {
+        if (k.id == id) {
+            table = k.table;
+            break;
+        }
+    }
+    if (!table) {
+        static QMutex mutex;
+        static QHash<QByteArray, std::shared_ptr<ZoneTable>> tables;
+        QMutexLocker locker(&mutex);
+        auto it = tables.find(id);
+        if (it == tables.end()) {
+            if (tables.size() >= kMostZones)
+                return nullptr;
+            it = tables.insert(id, std::make_shared<ZoneTable>());
+        }
+        table = it->get();
+        if (known.size() < std::size_t(kMostZones))
+            known.push_back(Known { id, table });
+    }
+    if (const ZoneOffsets* offsets = table->offsets.load(std::memory_order_acquire))
+        return offsets;
+    if (table->claimed.exchange(true))
+        return nullptr; // QDateTime meanwhile
+    table->made = makeOffsets(zone);
+    table->offsets.store(table->made.get(), std::memory_order_release);
+    return table->made.get();
+}
+
+// Epoch seconds of a wall time of the zone. A time within a day and the largest offset of a
+// transition (a gap, a repeated hour, or close to one) is left to QDateTime, as is one outside
+// the table's years: the offset the table gives is in force over all the instants the wall
+// time can be.
+qint64 zonedSeconds(const QDate& date, const QTime& time, const QTimeZone& zone)
+{
+    if (date.isValid() && time.isValid() && time.msec() == 0 && date.year() >= kFirstTableYear
+        && date.year() <= kLastTableYear) {
+        if (const ZoneOffsets* offsets = offsetsOf(zone)) {
+            const qint64 wall = utcSeconds(date, time);
+            if (wall + kTransitionReach >= offsets->until)
+                return QDateTime(date, time, zone).toSecsSinceEpoch();
+            const auto next = std::lower_bound(
+                offsets->at.cbegin(), offsets->at.cend(), wall - kTransitionReach);
+            if (next == offsets->at.cend() || *next > wall + kTransitionReach) {
+                const int offset = next == offsets->at.cbegin()
+                    ? offsets->first
+                    : offsets->after[std::size_t(next - offsets->at.cbegin()) - 1];
+                if (std::abs(offset) <= kMostOffset)
+                    return wall - offset;
+            }
+        }
+    }
+    return QDateTime(date, time, zone).toSecsSinceEpoch();
+}
+
+} // namespace
+
 qint64 keyOf(const ItemTime& t)
 {
     if (t.kind == TimeKind::Zoned)
-        return QDateTime(t.date, t.time, t.zone).toSecsSinceEpoch();
+        return zonedSeconds(t.date, t.time, t.zone);
     return utcSeconds(t.date, t.time);
 }
 
 qint64 epochOf(const ItemTime& t)
 {
     if (isWallKind(t.kind))
-        return QDateTime(t.date, t.time, readerZone()).toSecsSinceEpoch();
+        return zonedSeconds(t.date, t.time, readerZone());
     return keyOf(t);
 }
 

@@ -302,7 +302,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
         qCWarning(lcCalendarStore, "Invalid UTF-8 in %s; read with replacement characters",
             qUtf8Printable(pathForLog));
     DocumentCheck check;
-    ComponentPtr root = parseDocument(bytes, &check);
+    ComponentPtr root = parseDocument(bytes, &check, ParseFor::Reading);
     if (check.isTooDeep()) {
         qCWarning(lcCalendarStore, "Components nested %d deep (more than %d) in %s; skipped",
             check.depth, kMaxNesting, qUtf8Printable(pathForLog));
@@ -317,7 +317,10 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
     file.hasErrors = countErrors(root.get(), pathForLog, 0) > 0;
     file.usable = true;
 
-    QHash<QString, std::shared_ptr<Series>> byUid;
+    // Most files hold one series: its UID is found among the few without a table.
+    std::vector<Series*> byUid;
+    QHash<QString, Series*> manyByUid;
+    constexpr std::size_t kFewSeries = 8;
     for (icalcomponent* calendar : calendars) {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
              c; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
@@ -328,12 +331,32 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
             QString uid = uidOf(c);
             if (uid.isEmpty())
                 uid = QStringLiteral("\x1F") + pathForLog.section(u'/', -1);
-            std::shared_ptr<Series>& series = byUid[uid];
+            Series* series = nullptr;
+            if (byUid.size() <= kFewSeries) {
+                for (Series* known : byUid) {
+                    if (known->uid == uid) {
+                        series = known;
+                        break;
+                    }
+                }
+            } else {
+                series = manyByUid.value(uid);
+            }
             if (!series) {
-                series = std::make_shared<Series>();
-                series->uid = uid;
-                series->identifier = itemIdentifier(eventCalendarId, uid);
-                file.series.push_back(series);
+                auto made = std::make_shared<Series>();
+                made->uid = uid;
+                made->identifier = itemIdentifier(eventCalendarId, uid);
+                file.series.push_back(made);
+                series = made.get();
+                byUid.push_back(series);
+                if (byUid.size() > kFewSeries) {
+                    if (manyByUid.isEmpty()) {
+                        for (Series* known : byUid)
+                            manyByUid.insert(known->uid, known);
+                    } else {
+                        manyByUid.insert(uid, series);
+                    }
+                }
             }
             if (event->recurrenceId) {
                 series->overrides << *event;

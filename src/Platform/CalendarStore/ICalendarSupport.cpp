@@ -3,9 +3,12 @@
 #include "Platform/CalendarStore/ICalendarItem_p.h"
 #include "Platform/Log/Logging.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace CalendarStore {
@@ -33,6 +36,43 @@ QByteArray utf8(const QString& value)
     return value.toUtf8();
 }
 
+namespace {
+
+struct ReaderZone
+{
+    QByteArray tzid;
+    std::optional<QTimeZone> zone;
+    QString iana;
+    bool isUtc = false;
+};
+
+// The zone of a TZID as resolveZone() gives it. Each thread keeps the zones it resolved, made
+// by itself: no lock, and no count shared between the threads on the zone that most times of
+// a store are in.
+const ReaderZone& readerZoneFor(const char* tzid)
+{
+    thread_local std::vector<std::unique_ptr<ReaderZone>> resolved;
+    for (const auto& known : resolved) {
+        if (qstrcmp(known->tzid, tzid) == 0)
+            return *known;
+    }
+    auto entry = std::make_unique<ReaderZone>();
+    entry->tzid = QByteArray(tzid);
+    if (const auto zone = resolveZone(QString::fromUtf8(tzid), &entry->iana)) {
+        entry->isUtc = *zone == QTimeZone::utc();
+        QTimeZone own = entry->isUtc ? *zone : QTimeZone(entry->iana.toUtf8());
+        entry->zone = own.isValid() ? own : *zone;
+    }
+    // A file of many made-up names is read as it comes, past those kept.
+    constexpr std::size_t kMostZones = 64;
+    if (resolved.size() >= kMostZones)
+        resolved.erase(resolved.begin());
+    resolved.push_back(std::move(entry));
+    return *resolved.back();
+}
+
+} // namespace
+
 ItemTime itemTime(const icaltimetype& t, const icalproperty* property, const QString& pathForLog)
 {
     ItemTime out;
@@ -52,20 +92,19 @@ ItemTime itemTime(const icaltimetype& t, const icalproperty* property, const QSt
     icalparameter* tzidParameter = property
         ? icalproperty_get_first_parameter(const_cast<icalproperty*>(property), ICAL_TZID_PARAMETER)
         : nullptr;
-    const QString tzid = tzidParameter ? text(icalparameter_get_tzid(tzidParameter)) : QString();
-    if (tzid.isEmpty()) {
+    const char* tzid = tzidParameter ? icalparameter_get_tzid(tzidParameter) : nullptr;
+    if (!tzid || !*tzid) {
         out.kind = TimeKind::Floating;
         return out;
     }
-    if (const auto zone = resolveZone(tzid, nullptr)) {
-        out.kind = TimeKind::Zoned;
-        out.zone = *zone;
-        if (out.zone == QTimeZone::utc())
-            out.kind = TimeKind::Utc;
+    const ReaderZone& zone = readerZoneFor(tzid);
+    if (zone.zone) {
+        out.kind = zone.isUtc ? TimeKind::Utc : TimeKind::Zoned;
+        out.zone = *zone.zone;
         return out;
     }
     qCWarning(lcCalendarStore, "Unknown time zone \"%s\" in %s; read as local time",
-        qUtf8Printable(tzid), qUtf8Printable(pathForLog));
+        qUtf8Printable(QString::fromUtf8(tzid)), qUtf8Printable(pathForLog));
     out.kind = TimeKind::Floating;
     return out;
 }
@@ -196,20 +235,44 @@ bool startsWithName(const char* line, qsizetype length, const char* name)
     return length >= n && qstrnicmp(line, name, n) == 0;
 }
 
-// One pass over the content lines, as libical will read them: a line break followed by a
-// space or a tab is a fold. Gives the ranges of the lines that are too long.
-QList<std::pair<qsizetype, qsizetype>> scanLines(const QByteArray& bytes, DocumentCheck& check)
+bool isLine(const char* line, qsizetype length, const char* text)
+{
+    return length == qsizetype(qstrlen(text)) && qstrnicmp(line, text, length) == 0;
+}
+
+// A VTIMEZONE directly in a VCALENDAR, from its BEGIN line to the end of its END line.
+struct ZoneBlock
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool whole = false; // ends with its own END line, no content line too long inside
+};
+
+struct LineScan
 {
     QList<std::pair<qsizetype, qsizetype>> tooLong;
+    QList<ZoneBlock> zones;
+};
+
+// One pass over the content lines, as libical will read them: a line break followed by a
+// space or a tab is a fold. Gives the ranges of the lines that are too long, and where the
+// zone definitions of the calendars are.
+LineScan scanLines(const QByteArray& bytes, DocumentCheck& check)
+{
+    LineScan scan;
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     int depth = 0;
+    qsizetype open = -1; // the zone definition being read
+    // The components open inside it, by name: each END must close the last one.
+    std::vector<std::string> inside;
     qsizetype pos = 0;
     while (pos < size) {
         const qsizetype start = pos;
         qint64 length = 0;
-        // The first characters of the line with its folds undone: enough for "BEGIN:".
-        char head[8];
+        // The first characters of the line with its folds undone: enough for "BEGIN:" and the
+        // names of the components of a zone definition.
+        char head[24];
         qsizetype headLength = 0;
         bool first = true;
         for (;;) {
@@ -228,46 +291,197 @@ QList<std::pair<qsizetype, qsizetype>> scanLines(const QByteArray& bytes, Docume
                 break;
         }
         if (length > kMaxLineLength) {
-            tooLong.append({ start, std::min(pos, size) });
+            scan.tooLong.append({ start, std::min(pos, size) });
+            if (open >= 0)
+                scan.zones[open].whole = false;
             continue;
         }
-        if (startsWithName(head, headLength, "BEGIN:"))
+        // The whole line, when it fits in head.
+        const bool complete = length < qint64(sizeof head);
+        if (startsWithName(head, headLength, "BEGIN:")) {
+            if (depth == 1 && complete && isLine(head, headLength, "BEGIN:VTIMEZONE")) {
+                scan.zones.append(ZoneBlock { start, 0, true });
+                open = scan.zones.size() - 1;
+                inside.clear();
+            } else if (open >= 0) {
+                if (complete)
+                    inside.emplace_back(head + 6, std::size_t(headLength - 6));
+                else
+                    scan.zones[open].whole = false;
+            }
             check.depth = std::max(check.depth, ++depth);
-        else if (startsWithName(head, headLength, "END:"))
+        } else if (startsWithName(head, headLength, "END:")) {
+            if (open >= 0) {
+                ZoneBlock& block = scan.zones[open];
+                if (depth == 2) {
+                    if (complete && isLine(head, headLength, "END:VTIMEZONE") && inside.empty())
+                        block.end = std::min(pos, size);
+                    else
+                        block.whole = false;
+                    if (block.end == 0)
+                        block.whole = false;
+                    open = -1;
+                } else if (inside.empty() || !complete
+                    || qstrnicmp(head + 4, headLength - 4, inside.back().data(),
+                           qsizetype(inside.back().size()))
+                        != 0) {
+                    block.whole = false;
+                } else {
+                    inside.pop_back();
+                }
+            }
             depth = std::max(0, depth - 1);
+        }
     }
-    check.longLines = int(tooLong.size());
-    return tooLong;
+    if (open >= 0)
+        scan.zones[open].whole = false;
+    check.longLines = int(scan.tooLong.size());
+    return scan;
+}
+
+// The zone definitions that parsed without an error and whose TZID the reader resolves by its
+// name: a file that holds one byte for byte needs no parse of it, since the reader reads its
+// times by the name. Learnt from the files read, so the text of each is parsed once.
+class NamedZoneDefinitions
+{
+public:
+    static bool contains(QByteArrayView block)
+    {
+        thread_local std::vector<QByteArray> seen;
+        for (const QByteArray& known : seen) {
+            if (known.size() == block.size()
+                && std::memcmp(known.constData(), block.data(), std::size_t(block.size())) == 0)
+                return true;
+        }
+        NamedZoneDefinitions& self = instance();
+        const std::lock_guard lock(self.m_mutex);
+        const auto it
+            = self.m_blocks.constFind(QByteArray::fromRawData(block.data(), block.size()));
+        if (it == self.m_blocks.cend())
+            return false;
+        if (seen.size() < kMostDefinitions)
+            seen.push_back(*it);
+        return true;
+    }
+
+    static void add(QByteArrayView block)
+    {
+        if (block.size() > kLongestDefinition)
+            return;
+        NamedZoneDefinitions& self = instance();
+        const std::lock_guard lock(self.m_mutex);
+        if (self.m_blocks.size() < qsizetype(kMostDefinitions))
+            self.m_blocks.insert(block.toByteArray());
+    }
+
+private:
+    // A store's files carry the few definitions their programs write; anything past these
+    // bounds is parsed as it comes.
+    static constexpr std::size_t kMostDefinitions = 64;
+    static constexpr qsizetype kLongestDefinition = 16 * 1024;
+
+    static NamedZoneDefinitions& instance()
+    {
+        static NamedZoneDefinitions definitions;
+        return definitions;
+    }
+
+    std::mutex m_mutex;
+    QSet<QByteArray> m_blocks;
+};
+
+bool hasErrors(icalcomponent* component)
+{
+    std::vector<icalcomponent*> pending { component };
+    while (!pending.empty()) {
+        icalcomponent* c = pending.back();
+        pending.pop_back();
+        if (icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY))
+            return true;
+        for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
+             child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+            pending.push_back(child);
+    }
+    return false;
+}
+
+// Learns the definitions of the document that the reader may leave out from now on. The
+// VTIMEZONE components libical made stand in the order of the blocks given to it; when their
+// numbers differ (a definition the scan did not take for one), nothing is learnt.
+void learnZoneDefinitions(
+    const QByteArray& bytes, const QList<const ZoneBlock*>& given, icalcomponent* root)
+{
+    QList<icalcomponent*> parsed;
+    for (icalcomponent* calendar : calendarsOf(root)) {
+        for (icalcomponent* c
+             = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT))
+            parsed << c;
+    }
+    if (parsed.size() != given.size())
+        return;
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const ZoneBlock& block = *given[i];
+        if (!block.whole || hasErrors(parsed[i]))
+            continue;
+        icalproperty* tzid = icalcomponent_get_first_property(parsed[i], ICAL_TZID_PROPERTY);
+        const char* name = tzid ? icalproperty_get_tzid(tzid) : nullptr;
+        if (!name || !*name || !resolveZone(QString::fromUtf8(name), nullptr))
+            continue;
+        NamedZoneDefinitions::add(
+            QByteArrayView(bytes.constData() + block.start, block.end - block.start));
+    }
 }
 
 } // namespace
 
-ComponentPtr parseDocument(const QByteArray& bytes, DocumentCheck* checkOut)
+ComponentPtr parseDocument(const QByteArray& bytes, DocumentCheck* checkOut, ParseFor purpose)
 {
     prepareLibical();
     DocumentCheck check;
-    const auto tooLong = scanLines(bytes, check);
+    const LineScan scan = scanLines(bytes, check);
     if (checkOut)
         *checkOut = check;
     if (check.isTooDeep())
         return nullptr;
-    if (tooLong.isEmpty())
-        return ComponentPtr(icalparser_parse_string(bytes.constData()));
-    QByteArray kept;
-    kept.reserve(bytes.size());
-    qsizetype from = 0;
-    for (const auto& [start, end] : tooLong) {
-        kept.append(bytes.constData() + from, start - from);
-        from = end;
+    // What libical is not given: the lines too long, and for the reader the definitions of
+    // zones it knows by name.
+    QList<std::pair<qsizetype, qsizetype>> left = scan.tooLong;
+    QList<const ZoneBlock*> given;
+    if (purpose == ParseFor::Reading) {
+        for (const ZoneBlock& block : scan.zones) {
+            if (block.whole
+                && NamedZoneDefinitions::contains(
+                    QByteArrayView(bytes.constData() + block.start, block.end - block.start)))
+                left.append({ block.start, block.end });
+            else
+                given << &block;
+        }
+        if (left.size() > scan.tooLong.size())
+            std::sort(left.begin(), left.end());
     }
-    kept.append(bytes.constData() + from, bytes.size() - from);
-    ComponentPtr root(icalparser_parse_string(kept.constData()));
+    ComponentPtr root;
+    if (left.isEmpty()) {
+        root.reset(icalparser_parse_string(bytes.constData()));
+    } else {
+        QByteArray kept;
+        kept.reserve(bytes.size());
+        qsizetype from = 0;
+        for (const auto& [start, end] : left) {
+            kept.append(bytes.constData() + from, start - from);
+            from = end;
+        }
+        kept.append(bytes.constData() + from, bytes.size() - from);
+        root.reset(icalparser_parse_string(kept.constData()));
+    }
     if (root) {
-        for (const auto& [start, end] : tooLong) {
+        for (const auto& [start, end] : scan.tooLong) {
             const QByteArray message = "a content line of " + QByteArray::number(end - start)
                 + " bytes, longer than " + QByteArray::number(kMaxLineLength) + ", was left out";
             icalcomponent_add_property(root.get(), icalproperty_new_xlicerror(message.constData()));
         }
+        if (purpose == ParseFor::Reading && !given.isEmpty())
+            learnZoneDefinitions(bytes, given, root.get());
     }
     return root;
 }

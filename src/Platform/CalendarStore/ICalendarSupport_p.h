@@ -65,11 +65,18 @@ struct DocumentCheck
     bool isTooDeep() const;
 };
 
+// What a parse is for: a write keeps every component of the file; the reader needs no
+// definition of a zone that it knows by name.
+enum class ParseFor { Writing, Reading };
+
 // Parses a document; null when its components nest deeper than kMaxNesting (libical frees and
 // walks them by recursion, and a deep file would overflow the stack). Content lines longer than
 // kMaxLineLength never reach libical (it reads a long line in quadratic time): each stands in
 // the result as an X-LIC-ERROR property, so that the file is read but never rewritten.
-ComponentPtr parseDocument(const QByteArray& bytes, DocumentCheck* check = nullptr);
+// For Reading, a VTIMEZONE of a calendar that is byte for byte one seen before, without an
+// error and with a TZID that resolveZone() knows, is left out as well; any other stays.
+ComponentPtr parseDocument(
+    const QByteArray& bytes, DocumentCheck* check = nullptr, ParseFor purpose = ParseFor::Writing);
 QByteArray serialise(icalcomponent* calendar);
 
 } // namespace CalendarStore

@@ -433,3 +433,7 @@ bool UserDefaults::writeFile(const QJsonObject& values)
     }
     return true;
 }
+
+// Compiled here rather than with the other classes of the library: a program that uses only
+// the calendar store links only what it needs.
+#include "moc_UserDefaults.cpp"

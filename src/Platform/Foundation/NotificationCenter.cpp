@@ -102,3 +102,7 @@ void NotificationCenter::deliver(const QString& name)
         callback();
     }
 }
+
+// Compiled here rather than with the other classes of the library: a program that uses only
+// the calendar store links only what it needs.
+#include "moc_NotificationCenter.cpp"

@@ -1,6 +1,7 @@
 // Another program writing the files the store reads and writes: a file written in place while
 // the store reads it, and a write that lands between the store's check of a file and its
 // replacement. The store's test hooks put the other writer exactly there.
+#include "BackgroundRun.h"
 #include "StoreFixture.h"
 #include "StoreQueries.h"
 
@@ -13,8 +14,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void initTestCase() { Localized::installLanguage(u"en"_s); }
 
     void fileWrittenWhileReadIsReadAgain();
+    void filesChangedWhileFirstLoadReads_data();
+    void filesChangedWhileFirstLoadReads();
     void writeBetweenCheckAndReplaceIsKept_data();
     void writeBetweenCheckAndReplaceIsKept();
 };
@@ -77,6 +84,57 @@ void EKEventStoreOtherWritersTest::fileWrittenWhileReadIsReadAgain()
     HooksGuard guard(hooks);
     QVERIFY(byTitle(query(store, rome(2025, 3, 12), rome(2025, 3, 13)), u"Lunch in place"_s));
     QCOMPARE(reads, 2);
+}
+
+void EKEventStoreOtherWritersTest::filesChangedWhileFirstLoadReads_data()
+{
+    QTest::addColumn<bool>("rewriteRead"); // else a file of another collection is removed
+    QTest::newRow("another collection's file removed") << false;
+    QTest::newRow("the file being read written again") << true;
+}
+
+// Another program changes files while the first load reads them, and another connection's
+// listing sees it: the load's result holds every file as the listing last found it (a file
+// that changed is read again), and nothing of a removed file.
+void EKEventStoreOtherWritersTest::filesChangedWhileFirstLoadReads()
+{
+    QFETCH(bool, rewriteRead);
+    StoreFixture fixture(u"basic"_s);
+    const QString paused = fixture.root() + u"/Work/calendar/utc.ics"_s;
+    const QString removed = fixture.root() + u"/Work/mixed/m-event.ics"_s;
+    QSemaphore reached;
+    QSemaphore proceed;
+    std::atomic<int> reads = 0;
+    EKStoreTestHooks hooks;
+    hooks.afterRead = [&](const QString& read) {
+        if (read == paused && ++reads == 1) {
+            reached.release();
+            proceed.acquire();
+        }
+    };
+    HooksGuard guard(hooks);
+    EKEventStore store(fixture.root());
+    EKEventStore beside(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    BackgroundRun<QList<EKEventConstPtr>> loading(
+        [&] { return query(store, rome(2025, 3, 1), rome(2025, 4, 1)); });
+    const auto release = qScopeGuard([&] { proceed.release(100); });
+    QTRY_VERIFY_WITH_TIMEOUT(reached.available() > 0, 10000);
+    if (rewriteRead)
+        StoreFixture::write(paused, lunch("Lunch written meanwhile"));
+    else
+        QVERIFY(QFile::remove(removed));
+    QVERIFY(beside.requestFullAccessToEvents()); // looks at every file again
+    proceed.release();
+    QTRY_VERIFY_WITH_TIMEOUT(loading.isFinished(), 10000);
+    for (const QList<EKEventConstPtr>& events :
+        { loading.result(), query(store, rome(2025, 3, 1), rome(2025, 4, 1)) }) {
+        QCOMPARE(bool(byTitle(events, u"UTC lunch"_s)), !rewriteRead);
+        QCOMPARE(bool(byTitle(events, u"Lunch written meanwhile"_s)), rewriteRead);
+        QVERIFY(byTitle(events, u"New York call"_s));
+        QCOMPARE(bool(byTitle(events, u"Mixed event"_s)), rewriteRead);
+    }
+    QCOMPARE(reads.load(), rewriteRead ? 2 : 1);
 }
 
 enum class Operation { SaveEvent, RemoveEvent, RemoveOccurrence, SaveReminder };

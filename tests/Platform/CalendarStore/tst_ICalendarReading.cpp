@@ -6,7 +6,10 @@
 #include "TestDates.h"
 #include "TestEnvironment.h"
 
+#include "Platform/CalendarStore/ICalendarSupport_p.h"
+
 #include <QTest>
+#include <QTimeZone>
 
 #include <libical/ical.h>
 
@@ -135,6 +138,12 @@ private Q_SLOTS:
     void unusualRules();
     void rulesNotExpanded_data();
     void rulesNotExpanded();
+    void zonedTimes_data();
+    void zonedTimes();
+    void zoneDefinitions_data();
+    void zoneDefinitions();
+    void zoneDefinitionsOfOneParse();
+    void manySeriesInOneFile();
 };
 
 void ICalendarReadingTest::records_data()
@@ -334,6 +343,209 @@ void ICalendarReadingTest::rulesNotExpanded()
     const QByteArray dtstart = "20250131T100000";
     QCOMPARE(recordStarts(dtstart, rule, 3000), QStringList { QString::fromLatin1(dtstart) });
     QVERIFY2(log.messages().join(u'\n').contains(logged), qPrintable(log.messages().join(u'\n')));
+}
+
+void ICalendarReadingTest::zonedTimes_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("Rome") << QByteArray("Europe/Rome");
+    QTest::newRow("New York") << QByteArray("America/New_York");
+    QTest::newRow("Lord Howe (half an hour of summer time)") << QByteArray("Australia/Lord_Howe");
+    QTest::newRow("Casablanca (summer time but in Ramadan)") << QByteArray("Africa/Casablanca");
+    QTest::newRow("Apia (a day left out in 2011)") << QByteArray("Pacific/Apia");
+    QTest::newRow("Tokyo (no summer time)") << QByteArray("Asia/Tokyo");
+}
+
+// A zoned wall time's instant is Qt's, in gaps and repeated hours too, in every year.
+void ICalendarReadingTest::zonedTimes()
+{
+    QFETCH(QByteArray, zone);
+    const QTimeZone timeZone(zone);
+    QVERIFY(timeZone.isValid());
+    CalendarStore::ItemTime t;
+    t.kind = CalendarStore::TimeKind::Zoned;
+    t.zone = timeZone;
+    int mismatches = 0;
+    auto check = [&](const QDateTime& wall) {
+        t.date = wall.date();
+        t.time = wall.time();
+        const qint64 expected = QDateTime(t.date, t.time, timeZone).toSecsSinceEpoch();
+        if (CalendarStore::keyOf(t) != expected && ++mismatches <= 5)
+            qWarning("%s: %lld, Qt gives %lld", qPrintable(wall.toString(Qt::ISODate)),
+                CalendarStore::keyOf(t), expected);
+    };
+    // Every 53 hours through the years, each time of day in turn.
+    const QDateTime end(QDate(2101, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (QDateTime wall(QDate(1965, 1, 1), QTime(0, 0), QTimeZone::utc()); wall < end;
+         wall = wall.addSecs(53 * 3600))
+        check(wall);
+    // Every quarter of an hour of the days around each change of offset.
+    for (QDate day(2015, 1, 1); day.year() < 2046; day = day.addDays(1)) {
+        const QDateTime noon(day, QTime(12, 0), timeZone);
+        if (timeZone.offsetFromUtc(noon) == timeZone.offsetFromUtc(noon.addDays(1)))
+            continue;
+        const QDateTime from(day, QTime(0, 0), QTimeZone::utc());
+        for (QDateTime wall = from; wall < from.addDays(2); wall = wall.addSecs(15 * 60))
+            check(wall);
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+namespace {
+
+// A zone definition as another program writes it, before its events.
+QByteArray romeDefinition(const QByteArray& tzid = "Europe/Rome")
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:" + tzid
+        + "\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+          "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+          "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+          "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+          "END:VTIMEZONE\r\n";
+}
+
+QByteArray zonedFile(const QByteArray& definitions, const QByteArray& tzid)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo tests//EN\r\n" + definitions
+        + "BEGIN:VEVENT\r\nUID:zoned\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Zoned\r\n"
+          "DTSTART;TZID="
+        + tzid + ":20250310T090000\r\nDTEND;TZID=" + tzid
+        + ":20250310T100000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+QString readOut(const QByteArray& bytes)
+{
+    ParsedItem item(bytes);
+    QString out = item.file().usable ? u"read"_s : u"skipped"_s;
+    if (item.file().hasErrors)
+        out += u", has malformed lines"_s;
+    for (const EKEventPtr& event : item.events(rome(2025, 3, 1), rome(2025, 5, 1)))
+        out += u'\n' + describe(event);
+    return out;
+}
+
+// The TZIDs of the zone definitions libical is given for reading the document.
+QStringList definitionsRead(const QByteArray& bytes)
+{
+    QStringList out;
+    CalendarStore::ComponentPtr root
+        = CalendarStore::parseDocument(bytes, nullptr, CalendarStore::ParseFor::Reading);
+    for (icalcomponent* calendar : CalendarStore::calendarsOf(root.get())) {
+        for (icalcomponent* c
+             = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+            icalproperty* tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+            out << QString::fromUtf8(tzid ? icalproperty_get_tzid(tzid) : "(none)");
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void ICalendarReadingTest::zoneDefinitions_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("readAgain"); // the definitions libical sees from then on
+    QTest::addColumn<QString>("firstStart");
+    const QByteArray tokyo
+        = romeDefinition("Asia/Tokyo").replace("+01", "+09").replace("+02", "+10");
+    QTest::newRow("a zone known by name")
+        << zonedFile(romeDefinition(), "Europe/Rome") << QStringList() << u"09:00:00+01:00"_s;
+    QTest::newRow("two zones") << zonedFile(romeDefinition() + tokyo, "Asia/Tokyo") << QStringList()
+                               << u"01:00:00+01:00"_s;
+    // Read as local time, as a TZID without a definition is; the definition stays.
+    QTest::newRow("a zone not known by name")
+        << zonedFile(romeDefinition("Mirelo Test Zone"), "Mirelo Test Zone")
+        << QStringList { u"Mirelo Test Zone"_s } << u"09:00:00+01:00"_s;
+    QTest::newRow("a known zone beside one not known")
+        << zonedFile(romeDefinition("Mirelo Test Zone") + romeDefinition(), "Europe/Rome")
+        << QStringList { u"Mirelo Test Zone"_s } << u"09:00:00+01:00"_s;
+    QByteArray folded = romeDefinition();
+    folded.replace(
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Rome", "BEGIN:VTIME\r\n ZONE\r\nTZID:Europe\r\n\t/Rome");
+    QTest::newRow("folded lines") << zonedFile(folded, "Europe/Rome") << QStringList()
+                                  << u"09:00:00+01:00"_s;
+    // A malformed line inside keeps the definition, and the file is never rewritten.
+    QByteArray malformed = romeDefinition();
+    malformed.replace("TZNAME:CET\r\n", "TZNAME:CET\r\nNO COLON ON THIS LINE\r\n");
+    QTest::newRow("a malformed line in a definition")
+        << zonedFile(malformed, "Europe/Rome") << QStringList { u"Europe/Rome"_s }
+        << u"09:00:00+01:00"_s;
+    QByteArray unbalanced = romeDefinition();
+    unbalanced.replace("END:DAYLIGHT\r\n", "END:STANDARD\r\n");
+    QTest::newRow("components that do not match")
+        << zonedFile(unbalanced, "Europe/Rome") << QStringList { u"Europe/Rome"_s }
+        << u"09:00:00+01:00"_s;
+    QTest::newRow("a definition inside an event")
+        << zonedFile(QByteArray(), "Europe/Rome")
+               .replace("SUMMARY:Zoned\r\n", "SUMMARY:Zoned\r\n" + romeDefinition())
+        << QStringList() << u"09:00:00+01:00"_s;
+}
+
+// The reader leaves out the definitions of zones it reads by name once it has seen them parse
+// without an error; whatever it leaves out, a file reads as a whole parse of it reads.
+void ICalendarReadingTest::zoneDefinitions()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, readAgain);
+    QFETCH(QString, firstStart);
+    LogCapture log(MIRELO_APP_ID ".CalendarStore");
+    const QString first = readOut(bytes);
+    QCOMPARE(readOut(bytes), first);
+    QCOMPARE(definitionsRead(bytes), readAgain);
+    QCOMPARE(readOut(bytes), first);
+    QVERIFY2(first.contains(u"2025-03-10T"_s + firstStart), qPrintable(first));
+    QCOMPARE(first.count(u"event "_s), 4);
+    // The errors of the file are found at every read.
+    const bool malformed
+        = QTest::currentDataTag() == QByteArrayLiteral("a malformed line in a definition");
+    QCOMPARE(first.contains(u"has malformed lines"_s), malformed);
+    // Nothing of the file's bytes changes.
+    QCOMPARE(ParsedItem(bytes).file().hash, CalendarStore::contentHash(bytes));
+}
+
+// Several definitions with the same TZID in one file, a known one and one that is not
+// (a copy with a line of its own): each is read or left out by its bytes.
+void ICalendarReadingTest::zoneDefinitionsOfOneParse()
+{
+    QByteArray own = romeDefinition();
+    own.replace("TZNAME:CEST\r\n", "TZNAME:CEST\r\nX-MIRELO-TEST:own\r\n");
+    const QByteArray bytes = zonedFile(romeDefinition() + own, "Europe/Rome");
+    const QString first = readOut(bytes);
+    readOut(zonedFile(romeDefinition(), "Europe/Rome"));
+    QCOMPARE(readOut(bytes), first);
+    // The copy with its own line is learnt from this file's first read, then left out too.
+    QCOMPARE(definitionsRead(bytes), QStringList());
+}
+
+// Each UID of a file is one series, in the order the file first names them, however many.
+void ICalendarReadingTest::manySeriesInOneFile()
+{
+    QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo tests//EN\r\n";
+    auto event = [](int n, const QByteArray& extra) {
+        const QByteArray uid = "series-" + QByteArray::number(n);
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:" + uid
+            + "\r\nDTSTART:20250303T090000Z\r\nDURATION:PT1H\r\n" + extra + "END:VEVENT\r\n";
+    };
+    for (int n = 0; n < 12; ++n)
+        bytes += event(n, "RRULE:FREQ=WEEKLY;COUNT=3\r\n");
+    // Overrides of an early and a late series, and a second master that is left out.
+    bytes += event(2, "RECURRENCE-ID:20250310T090000Z\r\n");
+    bytes += event(10, "RECURRENCE-ID:20250317T090000Z\r\n");
+    bytes += event(10, QByteArray());
+    bytes += "END:VCALENDAR\r\n";
+    LogCapture log(MIRELO_APP_ID ".CalendarStore");
+    const ParsedItem item(bytes);
+    const auto& series = item.file().series;
+    QCOMPARE(series.size(), std::size_t(12));
+    for (std::size_t n = 0; n < series.size(); ++n) {
+        QCOMPARE(series[n]->uid, u"series-"_s + QString::number(n));
+        QVERIFY(series[n]->master);
+        QCOMPARE(series[n]->overrides.size(), qsizetype(n == 2 || n == 10 ? 1 : 0));
+        QVERIFY(series[n]->isRepeating());
+    }
+    QCOMPARE(log.messages().filter(u"Second event with UID series-10"_s).size(), qsizetype(1));
 }
 
 MIRELO_TEST_MAIN(ICalendarReadingTest)
