@@ -300,10 +300,16 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     hits = {};
     struct Pending
     {
-        IndexEntry entry;
+        struct
+        {
+            qint64 start;
+            quint32 slot;
+            qint32 item;
+        } entry; // of the IndexEntry, what the event is made from
         quint32 collection;
         quint32 first; // the place in the result of the first event of its component
     };
+    static_assert(sizeof(Pending) == 24);
     std::vector<Pending> pending;
     pending.reserve(hitCount);
     std::vector<quint32> firstPlaces;
@@ -326,7 +332,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             }
             event->setStoreData(std::move(data));
             out << EKEventConstPtr(std::move(event));
-            pending.push_back(Pending { h.entry, h.collection, firstPlace });
+            pending.push_back(Pending {
+                { h.entry.start, h.entry.slot, h.entry.item }, h.collection, firstPlace });
             // The threads only look the times up: they are made here first.
             const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
             if (keys.wall) {
