@@ -410,7 +410,8 @@ int measure(
     std::vector<double> two;
     all.restart();
     while (two.size() < 5 || (two.size() < 31 && all.elapsed() < 5000)) {
-        twoYears.clear();
+        // Its buffer as well: clear() keeps it, and one result is held, not two.
+        twoYears = QList<EKEventConstPtr>();
         timer.restart();
         twoYears
             = store.eventsMatchingPredicate(store.predicateForEvents(twoFrom, twoTo, std::nullopt));

@@ -22,6 +22,8 @@ constexpr std::size_t kParallelEvents = 4096;
 constexpr std::size_t kMaxKeptEvents = std::size_t(1) << 15;
 // Events that no query took in this many queries are let go as well.
 constexpr quint64 kKeptEventQueries = 256;
+// The bit that sets the stamps of a query's second walk apart from every query's own.
+constexpr quint64 kRecountStamp = quint64(1) << 63;
 
 bool isShown(const EKCalendarPtr& calendar)
 {
@@ -84,10 +86,10 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     const quint64 stamp = ++m_queryStamp;
     if (stamp > kKeptEventQueries && stamp % kKeptEventQueries == 0)
         dropMadeLocked(stamp - kKeptEventQueries);
-    // One walk over the entries in the range: the events kept from earlier queries are handed
+    // A walk over the entries in the range: the events kept from earlier queries are handed
     // out again, found beside their entries; the hits left are those to make, with the place
     // where their events are kept. Each series gives a query kMaxOccurrencesPerQuery
-    // occurrences at most.
+    // occurrences at most, counted afresh for each countStamp.
     struct Hit
     {
         IndexEntry entry;
@@ -96,165 +98,189 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         quint32 place;
         quint32 collection;
     };
+    auto walk = [&](quint64 countStamp, auto&& onFound, auto&& onHit) {
+        for (std::size_t c = 0; c < chosen.size(); ++c) {
+            CollectionIndex& index = chosen[c]->index;
+            auto take = [&](IntervalIndex& space, const IndexEntry& entry,
+                            IntervalIndex::Bucket& bucket, std::size_t place) {
+                if (entry.item == IndexEntry::kMasterOccurrence
+                    && !index.give(entry.slot, countStamp)) {
+                    Series& series = *index.slot(entry.slot).series;
+                    if (!series.queryCapLogged)
+                        qCWarning(lcCalendarStore,
+                            "Repeating event in %s gives more than %d occurrences; the rest is "
+                            "left out",
+                            qUtf8Printable(
+                                static_cast<const ItemFile*>(index.slot(entry.slot).file)->path),
+                            kMaxOccurrencesPerQuery);
+                    series.queryCapLogged = true;
+                    return;
+                }
+                if (const EKEventConstPtr* made = IntervalIndex::madeAt(bucket, place, stamp))
+                    onFound(made);
+                else
+                    onHit(Hit { entry, &space, &bucket, quint32(place), quint32(c) });
+            };
+            for (const bool wall : { false, true }) {
+                IntervalIndex& space = index.space(wall);
+                space.forEachOverlappingIn(wall ? range.wallFrom : range.from,
+                    wall ? range.wallTo : range.to,
+                    [&](const IndexEntry& entry, IntervalIndex::Bucket& bucket, std::size_t place) {
+                        take(space, entry, bucket, place);
+                    });
+            }
+        }
+    };
+    // What a query returns is kept up to a bound, the events of the latest queries first: a
+    // query that returns more keeps none of those it makes (they go with its result). The
+    // first walk gathers the hits of a query that keeps them; past the bound it only counts
+    // them, and a second walk makes them into a result sized once, keeping of each hit only
+    // what filling its event needs: what the making holds besides the result stays small.
     std::vector<Hit> hits;
     std::vector<const EKEventConstPtr*> found;
-    for (std::size_t c = 0; c < chosen.size(); ++c) {
-        CollectionIndex& index = chosen[c]->index;
-        auto take = [&](IntervalIndex& space, const IndexEntry& entry,
-                        IntervalIndex::Bucket& bucket, std::size_t place) {
-            if (entry.item == IndexEntry::kMasterOccurrence && !index.give(entry.slot, stamp)) {
-                Series& series = *index.slot(entry.slot).series;
-                if (!series.queryCapLogged)
-                    qCWarning(lcCalendarStore,
-                        "Repeating event in %s gives more than %d occurrences; the rest is left "
-                        "out",
-                        qUtf8Printable(
-                            static_cast<const ItemFile*>(index.slot(entry.slot).file)->path),
-                        kMaxOccurrencesPerQuery);
-                series.queryCapLogged = true;
-                return;
-            }
-            if (const EKEventConstPtr* made = IntervalIndex::madeAt(bucket, place, stamp))
-                found.push_back(made);
-            else
-                hits.push_back(Hit { entry, &space, &bucket, quint32(place), quint32(c) });
-        };
-        for (const bool wall : { false, true }) {
-            IntervalIndex& space = index.space(wall);
-            space.forEachOverlappingIn(wall ? range.wallFrom : range.from,
-                wall ? range.wallTo : range.to,
-                [&](const IndexEntry& entry, IntervalIndex::Bucket& bucket, std::size_t place) {
-                    take(space, entry, bucket, place);
-                });
-        }
-    }
-    const std::size_t resultSize = found.size() + hits.size();
+    std::size_t hitCount = 0;
+    walk(
+        stamp, [&](const EKEventConstPtr* made) { found.push_back(made); },
+        [&](const Hit& hit) {
+            if (found.size() + ++hitCount <= kMaxKeptEvents)
+                hits.push_back(hit);
+        });
+    const std::size_t resultSize = found.size() + hitCount;
+    const bool keep = resultSize <= kMaxKeptEvents;
     out.reserve(qsizetype(resultSize));
     for (const EKEventConstPtr* made : found)
         out << *made;
-    if (hits.empty())
+    if (hitCount == 0)
         return out;
+    found = {};
 
-    auto originOf = [&](const Hit& h) {
+    auto originOf = [&](const auto& h) {
         Collection& collection = *chosen[h.collection];
         const IndexSlot& slot = collection.index.slot(h.entry.slot);
         const auto& file = *static_cast<const ItemFile*>(slot.file);
         return ItemOrigin { file.path, file.parsed, collection.eventCalendar,
             owners[h.collection]->addresses, &m_times };
     };
-    auto seriesOf = [&](const Hit& h) -> const Series& {
+    auto seriesOf = [&](const auto& h) -> const Series& {
         return *chosen[h.collection]->index.slot(h.entry.slot).series;
     };
-    auto itemOf = [](const Hit& h, const Series& series) -> const ParsedEvent& {
+    auto itemOf = [](const auto& h, const Series& series) -> const ParsedEvent& {
         return h.entry.item >= 0 ? series.overrides.at(h.entry.item) : *series.master;
     };
-    auto occurrenceKeyOf = [](const Hit& h) {
+    auto occurrenceKeyOf = [](const auto& h) {
         return h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
                                                              : std::nullopt;
     };
-    // The objects are made on this thread: made on the store's threads, each in its thread's
-    // arena of the C library, they would hold far more memory once the caller frees them. The
-    // events of one component of a series share its fields and record: those of the first
-    // one made for it are filled first, and the others take them.
-    const bool parallel = hits.size() >= kParallelEvents;
     // The events go into the result as they are made, and are filled through these pointers
-    // (here or on the threads) before it leaves.
+    // (here or on the threads) before it leaves. An event that is not the first of its
+    // component takes the fields and record of the first (same).
     struct Making
     {
         EKEvent* event;
         EKItemStoreData* data;
+        const EKEvent* same;
+        const EKItemStoreData* sameData;
     };
     struct First
     {
         std::size_t index;
         EKStoredItem* stored;
     };
-    const qsizetype base = out.size();
-    std::vector<Making> making(hits.size(), Making { nullptr, nullptr });
+    std::vector<Making> making;
     std::vector<First> firsts;
-    // The first event made for each component, by collection and component.
-    std::vector<QHash<quint64, std::size_t>> firstMade(chosen.size());
+    // The place in the result of the first event made for each component, by collection and
+    // component.
+    std::vector<QHash<quint64, quint32>> firstMade(chosen.size());
     auto componentOf
-        = [](const Hit& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
-    // What a query returns is kept up to a bound, the events of the latest queries first: a
-    // query that returns more keeps none of those it makes (they go with its result). Events
-    // to keep are made one after another first, so that handing them out again walks memory
-    // in order.
-    const bool keep = resultSize <= kMaxKeptEvents;
-    if (keep) {
-        for (std::size_t i = 0; i < hits.size(); ++i) {
+        = [](const auto& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
+    // Makes the events of hits to keep at the end of the result. The objects are made on this
+    // thread: made on the store's threads, each in its thread's arena of the C library, they
+    // would hold far more memory once the caller frees them. The events of one component of a
+    // series share its fields and record: those of the first one made for it are filled first,
+    // and the others take them. The events are made one after another first, so that handing
+    // them out again walks memory in order.
+    auto makeEvents = [&](const std::vector<Hit>& part) {
+        const bool parallel = part.size() >= kParallelEvents;
+        const qsizetype base = out.size();
+        making.assign(part.size(), Making { nullptr, nullptr, nullptr, nullptr });
+        firsts.clear();
+        for (Making& m : making) {
             auto event = std::make_shared<EKEvent>();
-            making[i].event = event.get();
+            m.event = event.get();
             out << EKEventConstPtr(std::move(event));
         }
-    }
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        const Hit& h = hits[i];
-        if (!keep) {
-            auto fresh = std::make_shared<EKEvent>();
-            making[i].event = fresh.get();
-            out << EKEventConstPtr(std::move(fresh));
-        }
-        EKEvent* event = making[i].event;
-        auto data = std::make_shared<EKItemStoreData>();
-        QHash<quint64, std::size_t>& made = firstMade[h.collection];
-        if (!made.contains(componentOf(h))) {
-            made.insert(componentOf(h), i);
-            auto stored = std::make_shared<EKStoredItem>();
-            firsts.push_back(First { i, stored.get() });
-            data->stored = std::move(stored);
-            // The first field set makes the event's fields: here, not on a thread.
-            event->setCalendar(chosen[h.collection]->eventCalendar);
-        }
-        making[i].data = data.get();
-        event->setStoreData(std::move(data));
-        if (parallel) {
-            // The threads only look the times up: they are made here first.
-            const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
-            if (keys.wall) {
-                m_times.fromWall(keys.start);
-                m_times.fromWall(keys.end);
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            const Hit& h = part[i];
+            Making& m = making[i];
+            auto data = std::make_shared<EKItemStoreData>();
+            m.data = data.get();
+            QHash<quint64, quint32>& made = firstMade[h.collection];
+            const auto first = made.constFind(componentOf(h));
+            if (first == made.cend()) {
+                made.insert(componentOf(h), quint32(base + qsizetype(i)));
+                auto stored = std::make_shared<EKStoredItem>();
+                firsts.push_back(First { i, stored.get() });
+                data->stored = std::move(stored);
+                // The first field set makes the event's fields: here, not on a thread.
+                m.event->setCalendar(chosen[h.collection]->eventCalendar);
             } else {
-                m_times.fromEpoch(keys.start);
-                m_times.fromEpoch(keys.end);
+                const EKEvent& same = *out.at(*first);
+                m.same = &same;
+                m.sameData = same.storeData().get();
+            }
+            m.event->setStoreData(std::move(data));
+            if (parallel) {
+                // The threads only look the times up: they are made here first.
+                const EventTimeKeys keys
+                    = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
+                if (keys.wall) {
+                    m_times.fromWall(keys.start);
+                    m_times.fromWall(keys.end);
+                } else {
+                    m_times.fromEpoch(keys.start);
+                    m_times.fromEpoch(keys.end);
+                }
             }
         }
-    }
-    auto fillFirst = [&](const First& first) {
-        const Hit& h = hits[first.index];
-        const Series& series = seriesOf(h);
-        fillItem(*making[first.index].event, *first.stored, originOf(h), series, itemOf(h, series));
+        auto fillFirst = [&](const First& first) {
+            const Hit& h = part[first.index];
+            const Series& series = seriesOf(h);
+            fillItem(
+                *making[first.index].event, *first.stored, originOf(h), series, itemOf(h, series));
+        };
+        auto fill = [&](std::size_t i, bool sharedTimes) {
+            const Hit& h = part[i];
+            const Making& m = making[i];
+            if (m.same)
+                shareItem(*m.event, *m.data, *m.same, *m.sameData);
+            ItemOrigin origin = originOf(h);
+            origin.sharedTimes = sharedTimes;
+            const Series& series = seriesOf(h);
+            fillOccurrence(
+                *m.event, *m.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+        };
+        if (!parallel) {
+            for (const First& first : firsts)
+                fillFirst(first);
+            for (std::size_t i = 0; i < part.size(); ++i)
+                fill(i, false);
+        } else {
+            constexpr std::size_t kPart = kParallelEvents / 4;
+            parallelFor((firsts.size() + kPart - 1) / kPart, [&](std::size_t p) {
+                const std::size_t to = std::min(firsts.size(), (p + 1) * kPart);
+                for (std::size_t k = p * kPart; k < to; ++k)
+                    fillFirst(firsts[k]);
+            });
+            parallelFor((part.size() + kPart - 1) / kPart, [&](std::size_t p) {
+                const std::size_t to = std::min(part.size(), (p + 1) * kPart);
+                for (std::size_t i = p * kPart; i < to; ++i)
+                    fill(i, true);
+            });
+        }
     };
-    auto fill = [&](std::size_t i, bool sharedTimes) {
-        const Hit& h = hits[i];
-        const Making& m = making[i];
-        const std::size_t first = firstMade[h.collection].value(componentOf(h));
-        if (first != i)
-            shareItem(*m.event, *m.data, *making[first].event, *making[first].data);
-        ItemOrigin origin = originOf(h);
-        origin.sharedTimes = sharedTimes;
-        const Series& series = seriesOf(h);
-        fillOccurrence(*m.event, *m.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
-    };
-    if (!parallel) {
-        for (const First& first : firsts)
-            fillFirst(first);
-        for (std::size_t i = 0; i < hits.size(); ++i)
-            fill(i, false);
-    } else {
-        constexpr std::size_t kPart = kParallelEvents / 4;
-        parallelFor((firsts.size() + kPart - 1) / kPart, [&](std::size_t part) {
-            const std::size_t to = std::min(firsts.size(), (part + 1) * kPart);
-            for (std::size_t k = part * kPart; k < to; ++k)
-                fillFirst(firsts[k]);
-        });
-        parallelFor((hits.size() + kPart - 1) / kPart, [&](std::size_t part) {
-            const std::size_t to = std::min(hits.size(), (part + 1) * kPart);
-            for (std::size_t i = part * kPart; i < to; ++i)
-                fill(i, true);
-        });
-    }
     if (keep) {
+        makeEvents(hits);
+        const qsizetype base = out.size() - qsizetype(hits.size());
         for (std::size_t i = 0; i < hits.size(); ++i) {
             const Hit& h = hits[i];
             h.space->keepMade(*h.bucket, h.place, out.at(base + qsizetype(i)), stamp);
@@ -266,7 +292,93 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         }
         if (held > kMaxKeptEvents)
             dropMadeLocked(stamp);
+        return out;
     }
+    // The second walk finds what the first did, the kept events already in the result: it
+    // counts each series' occurrences afresh, with a stamp that no query has. It makes the
+    // events as it goes, and keeps of each only what filling it needs, in a list sized once.
+    hits = {};
+    struct Pending
+    {
+        struct
+        {
+            qint64 start;
+            quint32 slot;
+            qint32 item;
+        } entry; // of the IndexEntry, what the event is made from
+        quint32 collection;
+        quint32 first; // the place in the result of the first event of its component
+    };
+    static_assert(sizeof(Pending) == 24);
+    std::vector<Pending> pending;
+    pending.reserve(hitCount);
+    std::vector<quint32> firstPlaces;
+    const qsizetype base = out.size();
+    walk(
+        stamp | kRecountStamp, [](const EKEventConstPtr*) {},
+        [&](const Hit& h) {
+            const auto place = quint32(out.size());
+            auto event = std::make_shared<EKEvent>();
+            auto data = std::make_shared<EKItemStoreData>();
+            QHash<quint64, quint32>& made = firstMade[h.collection];
+            const auto first = made.constFind(componentOf(h));
+            const bool isFirst = first == made.cend();
+            const quint32 firstPlace = isFirst ? place : *first;
+            if (isFirst) {
+                made.insert(componentOf(h), place);
+                firstPlaces.push_back(place);
+                data->stored = std::make_shared<EKStoredItem>();
+                event->setCalendar(chosen[h.collection]->eventCalendar);
+            }
+            event->setStoreData(std::move(data));
+            out << EKEventConstPtr(std::move(event));
+            pending.push_back(Pending {
+                { h.entry.start, h.entry.slot, h.entry.item }, h.collection, firstPlace });
+            // The threads only look the times up: they are made here first.
+            const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
+            if (keys.wall) {
+                m_times.fromWall(keys.start);
+                m_times.fromWall(keys.end);
+            } else {
+                m_times.fromEpoch(keys.start);
+                m_times.fromEpoch(keys.end);
+            }
+        });
+    // Made here and not handed out yet: the threads fill them through the result.
+    auto eventAt = [&](qsizetype place) { return const_cast<EKEvent*>(out.at(place).get()); };
+    auto dataOf = [](const EKEvent& event) {
+        return const_cast<EKItemStoreData*>(event.storeData().get());
+    };
+    constexpr std::size_t kPart = kParallelEvents / 4;
+    parallelFor((firstPlaces.size() + kPart - 1) / kPart, [&](std::size_t p) {
+        const std::size_t to = std::min(firstPlaces.size(), (p + 1) * kPart);
+        for (std::size_t k = p * kPart; k < to; ++k) {
+            const qsizetype place = firstPlaces[k];
+            const Pending& h = pending[std::size_t(place - base)];
+            EKEvent& event = *eventAt(place);
+            const Series& series = seriesOf(h);
+            fillItem(event, const_cast<EKStoredItem&>(*dataOf(event)->stored), originOf(h), series,
+                itemOf(h, series));
+        }
+    });
+    parallelFor((pending.size() + kPart - 1) / kPart, [&](std::size_t p) {
+        const std::size_t to = std::min(pending.size(), (p + 1) * kPart);
+        for (std::size_t i = p * kPart; i < to; ++i) {
+            const Pending& h = pending[i];
+            const qsizetype place = base + qsizetype(i);
+            EKEvent& event = *eventAt(place);
+            EKItemStoreData& data = *dataOf(event);
+            if (h.first != quint32(place)) {
+                const EKEvent& same = *out.at(h.first);
+                shareItem(event, data, same, *same.storeData());
+            }
+            ItemOrigin origin = originOf(h);
+            origin.sharedTimes = true;
+            const Series& series = seriesOf(h);
+            fillOccurrence(event, data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+        }
+    });
+    Q_ASSERT(std::size_t(out.size()) == resultSize);
     return out;
 }
 

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void removedFilesAndFolders();
     void filesThatChangeTheirEvents();
     void manyEventsAtOnce();
+    void moreEventsThanTheStoreKeeps();
     void sharedEventsUntilTheyChange();
     void sharedEventsAcrossThreads();
     void occurrencesShareTheirItem();
@@ -570,6 +571,73 @@ void EKStoreIndexTest::manyEventsAtOnce()
     }
     // The same again, from what the first query made.
     QCOMPARE(query(store, from, to).size(), events.size());
+}
+
+void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
+{
+    // A query that returns more events than the store keeps counts them before it makes them:
+    // each occurrence comes once, the occurrences of a series that it makes share their item,
+    // the events kept from an earlier query are handed out as they were, and a later query
+    // still hands those out.
+    StoreFixture fixture;
+    const QString calendar = eventCalendar(fixture);
+    constexpr int kSeries = 40;
+    constexpr int kCount = 1900;
+    const QDateTime first = QDateTime(QDate(2025, 3, 1), QTime(0, 30), QTimeZone::utc());
+    for (int i = 0; i < kSeries; ++i) {
+        const QByteArray start
+            = first.addSecs(i * 60).toString(u"yyyyMMdd'T'HHmmss'Z'"_s).toLatin1();
+        StoreFixture::writeItem(calendar, u"h%1.ics"_s.arg(i),
+            "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i)
+                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Hourly " + QByteArray::number(i)
+                + "\r\nDTSTART:" + start + "\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY;COUNT="
+                + QByteArray::number(kCount) + "\r\nEND:VEVENT\r\n");
+    }
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    // The series start at minutes 30 to 69 of each hour: none begins or ends in the twenty
+    // minutes past the hour.
+    const QDateTime weekFrom = QDateTime(QDate(2025, 3, 3), QTime(0, 20), QTimeZone::utc());
+    const QDateTime weekTo = weekFrom.addDays(7);
+    const QList<EKEventConstPtr> week = query(store, weekFrom, weekTo);
+    QCOMPARE(week.size(), kSeries * 7 * 24);
+
+    QSet<const EKEvent*> kept;
+    for (const EKEventConstPtr& e : week)
+        kept.insert(e.get());
+
+    const QList<EKEventConstPtr> all = query(store, rome(2025, 2, 1), rome(2025, 7, 1));
+    QCOMPARE(all.size(), kSeries * kCount);
+    QSet<const EKEvent*> made;
+    QHash<QString, EKEventConstPtr> firstOf;
+    for (const EKEventConstPtr& e : all) {
+        QVERIFY(e && e->storeData());
+        made.insert(e.get());
+        QCOMPARE(e->endDate(), e->startDate().addSecs(600));
+        QCOMPARE(e->occurrenceDate(), std::optional<QDateTime>(e->startDate()));
+        if (kept.contains(e.get()))
+            continue;
+        if (!firstOf.contains(*e->title()))
+            firstOf.insert(*e->title(), e);
+        const EKEventConstPtr same = firstOf.value(*e->title());
+        QVERIFY(e->sharesDetailsWith(*same));
+        QCOMPARE(e->storeData()->stored, same->storeData()->stored);
+    }
+    QCOMPARE(made.size(), all.size());
+    QCOMPARE(firstOf.size(), kSeries);
+    for (int i = 0; i < kSeries; ++i) {
+        const QList<QDateTime> starts = startsOf(all, u"Hourly %1"_s.arg(i));
+        QCOMPARE(starts.size(), kCount);
+        for (int k = 0; k < starts.size(); ++k)
+            QCOMPARE(starts.at(k), first.addSecs(i * 60 + qint64(k) * 3600));
+    }
+    for (const EKEventConstPtr& e : week)
+        QVERIFY(made.contains(e.get()));
+
+    const QList<EKEventConstPtr> again = query(store, weekFrom, weekTo);
+    QCOMPARE(again.size(), week.size());
+    for (const EKEventConstPtr& e : again)
+        QVERIFY(kept.contains(e.get()));
 }
 
 void EKStoreIndexTest::sharedEventsUntilTheyChange()
