@@ -171,6 +171,17 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         return h.entry.item == IndexEntry::kMasterOccurrence ? std::optional<qint64>(h.entry.start)
                                                              : std::nullopt;
     };
+    // Threads that fill events only look their times up: they are made here first.
+    auto makeTimes = [&](const auto& h) {
+        const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
+        if (keys.wall) {
+            m_times.fromWall(keys.start);
+            m_times.fromWall(keys.end);
+        } else {
+            m_times.fromEpoch(keys.start);
+            m_times.fromEpoch(keys.end);
+        }
+    };
     // The events go into the result as they are made, and are filled through these pointers
     // (here or on the threads) before it leaves. An event that is not the first of its
     // component takes the fields and record of the first (same).
@@ -229,18 +240,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 m.sameData = same.storeData().get();
             }
             m.event->setStoreData(std::move(data));
-            if (parallel) {
-                // The threads only look the times up: they are made here first.
-                const EventTimeKeys keys
-                    = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
-                if (keys.wall) {
-                    m_times.fromWall(keys.start);
-                    m_times.fromWall(keys.end);
-                } else {
-                    m_times.fromEpoch(keys.start);
-                    m_times.fromEpoch(keys.end);
-                }
-            }
+            if (parallel)
+                makeTimes(h);
         }
         auto fillFirst = [&](const First& first) {
             const Hit& h = part[first.index];
@@ -334,15 +335,7 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             out << EKEventConstPtr(std::move(event));
             pending.push_back(Pending {
                 { h.entry.start, h.entry.slot, h.entry.item }, h.collection, firstPlace });
-            // The threads only look the times up: they are made here first.
-            const EventTimeKeys keys = eventTimeKeys(itemOf(h, seriesOf(h)), occurrenceKeyOf(h));
-            if (keys.wall) {
-                m_times.fromWall(keys.start);
-                m_times.fromWall(keys.end);
-            } else {
-                m_times.fromEpoch(keys.start);
-                m_times.fromEpoch(keys.end);
-            }
+            makeTimes(h);
         });
     // Made here and not handed out yet: the threads fill them through the result.
     auto eventAt = [&](qsizetype place) { return const_cast<EKEvent*>(out.at(place).get()); };
