@@ -182,6 +182,15 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             m_times.fromEpoch(keys.end);
         }
     };
+    // Calls work(i) for each i below count on the store's threads, a part of them at a time.
+    auto inParts = [](std::size_t count, auto&& work) {
+        constexpr std::size_t kPart = kParallelEvents / 4;
+        parallelFor((count + kPart - 1) / kPart, [&](std::size_t p) {
+            const std::size_t to = std::min(count, (p + 1) * kPart);
+            for (std::size_t i = p * kPart; i < to; ++i)
+                work(i);
+        });
+    };
     // The events go into the result as they are made, and are filled through these pointers
     // (here or on the threads) before it leaves. An event that is not the first of its
     // component takes the fields and record of the first (same).
@@ -266,17 +275,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
             for (std::size_t i = 0; i < part.size(); ++i)
                 fill(i, false);
         } else {
-            constexpr std::size_t kPart = kParallelEvents / 4;
-            parallelFor((firsts.size() + kPart - 1) / kPart, [&](std::size_t p) {
-                const std::size_t to = std::min(firsts.size(), (p + 1) * kPart);
-                for (std::size_t k = p * kPart; k < to; ++k)
-                    fillFirst(firsts[k]);
-            });
-            parallelFor((part.size() + kPart - 1) / kPart, [&](std::size_t p) {
-                const std::size_t to = std::min(part.size(), (p + 1) * kPart);
-                for (std::size_t i = p * kPart; i < to; ++i)
-                    fill(i, true);
-            });
+            inParts(firsts.size(), [&](std::size_t k) { fillFirst(firsts[k]); });
+            inParts(part.size(), [&](std::size_t i) { fill(i, true); });
         }
     };
     if (keep) {
@@ -342,34 +342,27 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     auto dataOf = [](const EKEvent& event) {
         return const_cast<EKItemStoreData*>(event.storeData().get());
     };
-    constexpr std::size_t kPart = kParallelEvents / 4;
-    parallelFor((firstPlaces.size() + kPart - 1) / kPart, [&](std::size_t p) {
-        const std::size_t to = std::min(firstPlaces.size(), (p + 1) * kPart);
-        for (std::size_t k = p * kPart; k < to; ++k) {
-            const qsizetype place = firstPlaces[k];
-            const Pending& h = pending[std::size_t(place - base)];
-            EKEvent& event = *eventAt(place);
-            const Series& series = seriesOf(h);
-            fillItem(event, const_cast<EKStoredItem&>(*dataOf(event)->stored), originOf(h), series,
-                itemOf(h, series));
-        }
+    inParts(firstPlaces.size(), [&](std::size_t k) {
+        const qsizetype place = firstPlaces[k];
+        const Pending& h = pending[std::size_t(place - base)];
+        EKEvent& event = *eventAt(place);
+        const Series& series = seriesOf(h);
+        fillItem(event, const_cast<EKStoredItem&>(*dataOf(event)->stored), originOf(h), series,
+            itemOf(h, series));
     });
-    parallelFor((pending.size() + kPart - 1) / kPart, [&](std::size_t p) {
-        const std::size_t to = std::min(pending.size(), (p + 1) * kPart);
-        for (std::size_t i = p * kPart; i < to; ++i) {
-            const Pending& h = pending[i];
-            const qsizetype place = base + qsizetype(i);
-            EKEvent& event = *eventAt(place);
-            EKItemStoreData& data = *dataOf(event);
-            if (h.first != quint32(place)) {
-                const EKEvent& same = *out.at(h.first);
-                shareItem(event, data, same, *same.storeData());
-            }
-            ItemOrigin origin = originOf(h);
-            origin.sharedTimes = true;
-            const Series& series = seriesOf(h);
-            fillOccurrence(event, data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+    inParts(pending.size(), [&](std::size_t i) {
+        const Pending& h = pending[i];
+        const qsizetype place = base + qsizetype(i);
+        EKEvent& event = *eventAt(place);
+        EKItemStoreData& data = *dataOf(event);
+        if (h.first != quint32(place)) {
+            const EKEvent& same = *out.at(h.first);
+            shareItem(event, data, same, *same.storeData());
         }
+        ItemOrigin origin = originOf(h);
+        origin.sharedTimes = true;
+        const Series& series = seriesOf(h);
+        fillOccurrence(event, data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
     });
     Q_ASSERT(std::size_t(out.size()) == resultSize);
     return out;

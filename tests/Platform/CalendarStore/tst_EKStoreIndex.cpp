@@ -58,6 +58,20 @@ void writeWeeklySince2020(const QString& calendar)
             { "RRULE:FREQ=WEEKLY" }));
 }
 
+// Series i of a run of repeating events in UTC: UID <uid><i>, titled "<title> <i>", from start
+// for duration (an iCalendar DURATION), repeating by rule; extra lines go into the event.
+void writeUtcSeries(const QString& calendar, const QByteArray& uid, const QByteArray& title, int i,
+    const QDateTime& start, const QByteArray& duration, const QByteArray& rule,
+    const QByteArray& extra = {})
+{
+    const QByteArray number = QByteArray::number(i);
+    StoreFixture::writeItem(calendar, QString::fromLatin1(uid + number + ".ics"),
+        "BEGIN:VEVENT\r\nUID:" + uid + number + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:" + title
+            + " " + number
+            + "\r\nDTSTART:" + start.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_s).toLatin1()
+            + "\r\nDURATION:" + duration + "\r\nRRULE:" + rule + "\r\n" + extra + "END:VEVENT\r\n");
+}
+
 // The starts of the events titled so, in order.
 QList<QDateTime> startsOf(const QList<EKEventConstPtr>& events, const QString& title)
 {
@@ -541,16 +555,9 @@ void EKStoreIndexTest::manyEventsAtOnce()
         = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
     // In UTC: hours of wall time in Rome would skip one when summer time begins.
     const QDateTime first = QDateTime(QDate(2025, 3, 1), QTime(0, 30), QTimeZone::utc());
-    for (int i = 0; i < 5; ++i) {
-        const QByteArray start
-            = first.addSecs(i * 60).toString(u"yyyyMMdd'T'HHmmss'Z'"_s).toLatin1();
-        StoreFixture::writeItem(calendar, u"h%1.ics"_s.arg(i),
-            "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i)
-                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Hourly " + QByteArray::number(i)
-                + "\r\nDTSTART:" + start
-                + "\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY;COUNT=1500\r\n"
-                  "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\nEND:VEVENT\r\n");
-    }
+    for (int i = 0; i < 5; ++i)
+        writeUtcSeries(calendar, "h", "Hourly", i, first.addSecs(i * 60), "PT10M",
+            "FREQ=HOURLY;COUNT=1500", "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\n");
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
     const QDateTime from = rome(2025, 3, 1);
@@ -584,15 +591,9 @@ void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
     constexpr int kSeries = 40;
     constexpr int kCount = 1900;
     const QDateTime first = QDateTime(QDate(2025, 3, 1), QTime(0, 30), QTimeZone::utc());
-    for (int i = 0; i < kSeries; ++i) {
-        const QByteArray start
-            = first.addSecs(i * 60).toString(u"yyyyMMdd'T'HHmmss'Z'"_s).toLatin1();
-        StoreFixture::writeItem(calendar, u"h%1.ics"_s.arg(i),
-            "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i)
-                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Hourly " + QByteArray::number(i)
-                + "\r\nDTSTART:" + start + "\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY;COUNT="
-                + QByteArray::number(kCount) + "\r\nEND:VEVENT\r\n");
-    }
+    for (int i = 0; i < kSeries; ++i)
+        writeUtcSeries(calendar, "h", "Hourly", i, first.addSecs(i * 60), "PT10M",
+            "FREQ=HOURLY;COUNT=" + QByteArray::number(kCount));
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
     // The series start at minutes 30 to 69 of each hour: none begins or ends in the twenty
@@ -730,12 +731,9 @@ void EKStoreIndexTest::sharedEventsAcrossThreads()
     const QString calendar
         = fixture.addCollection(u"A"_s, u"cal"_s, u"Cal"_s, u"#112233"_s, u"VEVENT"_s);
     for (int i = 0; i < 20; ++i)
-        StoreFixture::writeItem(calendar, u"d%1.ics"_s.arg(i),
-            "BEGIN:VEVENT\r\nUID:d" + QByteArray::number(i)
-                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Daily " + QByteArray::number(i)
-                + "\r\nDTSTART:20250301T0" + QByteArray::number(i % 10)
-                + "0000Z\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY\r\n"
-                  "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\nEND:VEVENT\r\n");
+        writeUtcSeries(calendar, "d", "Daily", i,
+            QDateTime(QDate(2025, 3, 1), QTime(i % 10, 0), QTimeZone::utc()), "PT30M", "FREQ=DAILY",
+            "ATTENDEE;PARTSTAT=ACCEPTED:mailto:me@example.org\r\n");
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
     const QDateTime from = rome(2025, 3, 1);
@@ -788,13 +786,10 @@ void EKStoreIndexTest::occurrencesShareTheirItem()
     StoreFixture::writeItem(calendar, u"single.ics"_s,
         StoreFixture::event("s", "Single", rome(2025, 3, 12, 9), rome(2025, 3, 12, 10)));
     // Enough occurrences in 2026 for a query to make them on the store's threads.
-    for (int i = 0; i < 3; ++i) {
-        StoreFixture::writeItem(calendar, u"h%1.ics"_s.arg(i),
-            "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i)
-                + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Hourly " + QByteArray::number(i)
-                + "\r\nDTSTART:20260101T00" + QByteArray::number(i)
-                + "000Z\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY;COUNT=1500\r\nEND:VEVENT\r\n");
-    }
+    for (int i = 0; i < 3; ++i)
+        writeUtcSeries(calendar, "h", "Hourly", i,
+            QDateTime(QDate(2026, 1, 1), QTime(0, i * 10), QTimeZone::utc()), "PT10M",
+            "FREQ=HOURLY;COUNT=1500");
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
     const QDateTime from = rome(2025, 3, 1);
