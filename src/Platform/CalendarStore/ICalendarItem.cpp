@@ -54,7 +54,7 @@ QDateTime ItemTime::toDateTime() const
     const QTimeZone reader = readerZone();
     switch (kind) {
     case TimeKind::Utc:
-        return QDateTime::fromSecsSinceEpoch(keyOf(*this), reader);
+        return instantInZone(keyOf(*this), reader);
     case TimeKind::Zoned:
         return QDateTime(date, time, zone).toTimeZone(reader);
     default:
@@ -234,7 +234,35 @@ qint64 zonedSeconds(const QDate& date, const QTime& time, const QTimeZone& zone)
     return QDateTime(date, time, zone).toSecsSinceEpoch();
 }
 
+// The offset of the zone at an instant, from its table; none outside the table.
+std::optional<int> tableOffset(qint64 seconds, const QTimeZone& zone)
+{
+    const ZoneOffsets* offsets = offsetsOf(zone);
+    if (!offsets || seconds >= offsets->until
+        || seconds < utcSeconds(QDate(kFirstTableYear, 1, 1), QTime(0, 0)))
+        return std::nullopt;
+    const auto next = std::upper_bound(offsets->at.cbegin(), offsets->at.cend(), seconds);
+    return next == offsets->at.cbegin()
+        ? offsets->first
+        : offsets->after[std::size_t(next - offsets->at.cbegin()) - 1];
+}
+
 } // namespace
+
+QDateTime instantInZone(qint64 seconds, const QTimeZone& zone)
+{
+    // Made from its wall time, which the table gives; checked, since a wall time of a repeated
+    // hour may stand for the other instant.
+    if (const std::optional<int> offset = tableOffset(seconds, zone)) {
+        const qint64 wall = seconds + *offset;
+        const qint64 days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
+        const QDateTime made(QDate::fromJulianDay(days + kUnixEpochJulianDay),
+            QTime::fromMSecsSinceStartOfDay(int(wall - days * 86400) * 1000), zone);
+        if (made.toSecsSinceEpoch() == seconds)
+            return made;
+    }
+    return QDateTime::fromSecsSinceEpoch(seconds, zone);
+}
 
 qint64 keyOf(const ItemTime& t)
 {

@@ -47,6 +47,11 @@ std::optional<QTimeZone> resolveZone(const QString& tzid, QString* ianaName);
 // conversion asks the C library (and the disk) for the zone again.
 QTimeZone readerZone();
 
+// The instant in the zone. Qt makes a QDateTime from epoch seconds with a copy of the zone's
+// data of its own (about 180 bytes, against 48 for one made from its wall time, which shares
+// the zone): the store hands out hundreds of thousands.
+QDateTime instantInZone(qint64 seconds, const QTimeZone& zone);
+
 // The IANA name of the reader's zone, or empty when it has none that other programs know.
 QString systemZoneId();
 

@@ -48,7 +48,7 @@ QDateTime ReaderTimes::fromEpoch(qint64 seconds)
         return *it;
     if (m_epoch.size() >= kMaxKept)
         m_epoch.clear();
-    return *m_epoch.insert(seconds, QDateTime::fromSecsSinceEpoch(seconds, m_zone));
+    return *m_epoch.insert(seconds, instantInZone(seconds, m_zone));
 }
 
 QDateTime ReaderTimes::fromWall(qint64 wallSeconds)
@@ -69,7 +69,7 @@ QDateTime ReaderTimes::at(bool wall, qint64 key) const
     if (it != made.cend())
         return *it;
     if (!wall)
-        return QDateTime::fromSecsSinceEpoch(key, m_zone);
+        return instantInZone(key, m_zone);
     const QDateTime at = QDateTime::fromSecsSinceEpoch(key, QTimeZone::utc());
     return QDateTime(at.date(), at.time(), m_zone);
 }
