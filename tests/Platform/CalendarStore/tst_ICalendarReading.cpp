@@ -356,7 +356,8 @@ void ICalendarReadingTest::zonedTimes_data()
     QTest::newRow("Tokyo (no summer time)") << QByteArray("Asia/Tokyo");
 }
 
-// A zoned wall time's instant is Qt's, in gaps and repeated hours too, in every year.
+// A zoned wall time's instant is Qt's, and an instant's wall time in the zone, in gaps and
+// repeated hours too, in every year.
 void ICalendarReadingTest::zonedTimes()
 {
     QFETCH(QByteArray, zone);
@@ -373,6 +374,14 @@ void ICalendarReadingTest::zonedTimes()
         if (CalendarStore::keyOf(t) != expected && ++mismatches <= 5)
             qWarning("%s: %lld, Qt gives %lld", qPrintable(wall.toString(Qt::ISODate)),
                 CalendarStore::keyOf(t), expected);
+        // The same value as an instant, both of a repeated hour among them.
+        const qint64 instant = wall.toSecsSinceEpoch();
+        const QDateTime made = CalendarStore::instantInZone(instant, timeZone);
+        const QString qt = QDateTime::fromSecsSinceEpoch(instant, timeZone).toString(Qt::ISODate);
+        if ((made.toSecsSinceEpoch() != instant || made.toString(Qt::ISODate) != qt)
+            && ++mismatches <= 5)
+            qWarning("instant %lld: %s, Qt gives %s", instant,
+                qPrintable(made.toString(Qt::ISODate)), qPrintable(qt));
     };
     // Every 53 hours through the years, each time of day in turn.
     const QDateTime end(QDate(2101, 1, 1), QTime(0, 0), QTimeZone::utc());
