@@ -112,35 +112,133 @@ private:
     std::unique_ptr<T> m_value;
 };
 
+// A text that may be absent, at the cost of a QString (a std::optional<QString> costs 8 bytes
+// more): a null QString stands for none, and a text that is there is never null, even empty.
+// It reads as a std::optional<QString>.
+class OptionalText
+{
+public:
+    OptionalText() = default;
+    OptionalText(std::nullopt_t) { }
+    OptionalText(const QString& text)
+        : m_text(present(text))
+    {
+    }
+    OptionalText(const std::optional<QString>& text)
+        : m_text(text ? present(*text) : QString())
+    {
+    }
+    OptionalText& operator=(const std::optional<QString>& text)
+    {
+        m_text = text ? present(*text) : QString();
+        return *this;
+    }
+    OptionalText& operator=(const QString& text)
+    {
+        m_text = present(text);
+        return *this;
+    }
+    OptionalText& operator=(std::nullopt_t)
+    {
+        m_text = QString();
+        return *this;
+    }
+
+    bool has_value() const { return !m_text.isNull(); }
+    explicit operator bool() const { return has_value(); }
+    const QString& operator*() const { return m_text; }
+    const QString* operator->() const { return &m_text; }
+    QString value_or(const QString& other) const { return has_value() ? m_text : other; }
+    operator std::optional<QString>() const
+    {
+        return has_value() ? std::optional<QString>(m_text) : std::optional<QString>();
+    }
+
+    friend bool operator==(const OptionalText& a, const std::optional<QString>& b)
+    {
+        return a.has_value() ? b && a.m_text == *b : !b;
+    }
+    friend bool operator==(const OptionalText& a, const OptionalText& b)
+    {
+        return a.has_value() == b.has_value() && a.m_text == b.m_text;
+    }
+
+private:
+    static QString present(const QString& text)
+    {
+        return text.isNull() ? QString::fromLatin1(QByteArrayView("")) : text;
+    }
+
+    QString m_text;
+};
+
+// A list that most owners leave empty, held apart: an empty one costs a pointer. It is copied
+// with its owner and reads as a QList.
+template <typename T> class ApartList
+{
+public:
+    ApartList() = default;
+    ApartList(const QList<T>& list) { *this = list; }
+    ApartList& operator=(const QList<T>& list)
+    {
+        m_list = list.isEmpty() ? Apart<QList<T>>() : Apart<QList<T>>(list);
+        return *this;
+    }
+    ApartList& operator<<(const T& value)
+    {
+        m_list.make().append(value);
+        return *this;
+    }
+    ApartList& operator<<(T&& value)
+    {
+        m_list.make().append(std::move(value));
+        return *this;
+    }
+
+    QList<T> list() const { return m_list ? *m_list : QList<T>(); }
+    operator QList<T>() const { return list(); }
+    bool isEmpty() const { return !m_list || m_list->isEmpty(); }
+    qsizetype size() const { return m_list ? m_list->size() : 0; }
+    const T& at(qsizetype i) const { return m_list->at(i); }
+    const T& first() const { return m_list->first(); }
+    T& operator[](qsizetype i) { return (*m_list)[i]; }
+    const T* begin() const { return m_list ? m_list->constData() : nullptr; }
+    const T* end() const { return m_list ? m_list->constData() + m_list->size() : nullptr; }
+    T* begin() { return m_list ? m_list->data() : nullptr; }
+    T* end() { return m_list ? m_list->data() + m_list->size() : nullptr; }
+
+private:
+    Apart<QList<T>> m_list;
+};
+
 struct EventFields
 {
-    std::optional<QString> title;
-    std::optional<QString> location;
-    std::optional<QString> notes;
+    OptionalText title;
+    OptionalText location;
+    OptionalText notes;
     // Held apart, as few events have them.
     Apart<QUrl> url;
     // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
     Apart<QList<EKParticipant>> attendees;
-    QList<EKRecurrenceRule> rules;
-    QList<EKAlarm> alarms;
+    ApartList<EKRecurrenceRule> rules;
+    ApartList<EKAlarm> alarms;
 };
 
-// One VEVENT component.
+// One VEVENT component. Every event of the store keeps one: kept small.
 struct ParsedEvent
 {
     EventFields fields;
     ItemTime start;
-    // Elapsed seconds for timed events, whole days for all-day events.
+    // Elapsed seconds for timed events, whole days (as seconds) for all-day events.
     qint64 durationSeconds = 0;
-    int durationDays = 0;
     Apart<ItemTime> recurrenceId; // an override's
     // Computed once when the file is read.
     qint64 cachedStartKey = 0;
-    qint64 cachedEndKey = 0;
     qint64 cachedRecurrenceKey = 0;
 
+    int durationDays() const { return int(durationSeconds / 86400); }
     qint64 startKey() const { return cachedStartKey; }
-    qint64 endKey() const { return cachedEndKey; }
+    qint64 endKey() const { return cachedStartKey + durationSeconds; }
     void computeKeys();
 };
 
@@ -161,7 +259,7 @@ struct Series
     QString uid;
     QString identifier;
     std::optional<ParsedEvent> master;
-    QList<ParsedEvent> overrides;
+    ApartList<ParsedEvent> overrides; // few series have any
     // None for a master without rules or dates, as most events are.
     Apart<SeriesRules> repetition;
     bool isRepeating() const

@@ -298,8 +298,6 @@ ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
 void ParsedEvent::computeKeys()
 {
     cachedStartKey = keyOf(start);
-    cachedEndKey
-        = cachedStartKey + (start.isDate() ? qint64(durationDays) * 86400 : durationSeconds);
     cachedRecurrenceKey = recurrenceId ? keyOf(*recurrenceId) : 0;
 }
 

@@ -163,7 +163,7 @@ std::optional<ParsedEvent> readEvent(
                     qUtf8Printable(pathForLog));
             days = 1;
         }
-        event.durationDays = days;
+        event.durationSeconds = qint64(days) * 86400;
     } else {
         qint64 seconds = 0;
         if (end) {
@@ -228,7 +228,7 @@ std::optional<ParsedEvent> readEvent(
         double offset = icaldurationtype_as_int(t.duration);
         icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
         if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
-            offset += allDay ? double(event.durationDays) * 86400 : double(event.durationSeconds);
+            offset += double(event.durationSeconds);
         f.alarms << EKAlarm::alarmWithRelativeOffset(offset);
     }
     event.computeKeys();
@@ -359,7 +359,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
                 }
             }
             if (event->recurrenceId) {
-                series->overrides << *event;
+                series->overrides << std::move(*event);
             } else if (!series->master) {
                 if (!props.rrules.isEmpty() || !props.rdates.isEmpty()) {
                     SeriesRules& rules = series->repetition.make();
@@ -376,7 +376,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
                             rules.exdates.insert(keyOf(t));
                     }
                 }
-                series->master = *event;
+                series->master = std::move(*event);
             } else {
                 qCWarning(lcCalendarStore, "Second event with UID %s in %s; skipped",
                     qUtf8Printable(uid), qUtf8Printable(pathForLog));

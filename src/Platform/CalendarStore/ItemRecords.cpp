@@ -79,7 +79,7 @@ EventTimeKeys eventTimeKeys(const ParsedEvent& item, std::optional<qint64> occur
     const qint64 key = (occurrenceKey && !item.recurrenceId) ? *occurrenceKey : item.startKey();
     if (item.start.isDate()) {
         const qint64 day = key - ((key % 86400) + 86400) % 86400;
-        return { true, day, day + qint64(std::max(1, item.durationDays) - 1) * 86400 + 86399 };
+        return { true, day, day + qint64(std::max(1, item.durationDays()) - 1) * 86400 + 86399 };
     }
     return { isWallKind(item.start.kind), key, key + item.durationSeconds };
 }
@@ -124,8 +124,8 @@ void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, co
         }
     }
     const ParsedEvent& master = series.master ? *series.master : item;
-    event.setRecurrenceRules(master.fields.rules);
-    event.setAlarms(f.alarms);
+    event.setRecurrenceRules(master.fields.rules.list());
+    event.setAlarms(f.alarms.list());
     event.setCalendar(origin.calendar);
 
     stored.contentHash = origin.parsed->hash;
@@ -134,7 +134,7 @@ void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, co
     if (series.master)
         stored.seriesStart = series.master->start;
     stored.readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
-    stored.readRules = master.fields.rules;
+    stored.readRules = master.fields.rules.list();
     if (stored.isRepeating && item.recurrenceId)
         stored.occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
 }
@@ -287,8 +287,7 @@ void appendEvents(
     for (const ParsedEvent& o : std::as_const(series.overrides)) {
         const QDateTime start = o.start.toDateTime();
         const qint64 s = start.toSecsSinceEpoch();
-        const qint64 e
-            = o.start.isDate() ? s + qint64(o.durationDays) * 86400 : s + o.durationSeconds;
+        const qint64 e = s + o.durationSeconds;
         if (overlaps(s, e, from, to))
             out << makeEvent(origin, series, o, std::nullopt);
     }
