@@ -144,6 +144,7 @@ private Q_SLOTS:
     void zoneDefinitions();
     void zoneDefinitionsOfOneParse();
     void manySeriesInOneFile();
+    void emptyTextsAreNotAbsent();
 };
 
 void ICalendarReadingTest::records_data()
@@ -555,6 +556,45 @@ void ICalendarReadingTest::manySeriesInOneFile()
         QVERIFY(series[n]->isRepeating());
     }
     QCOMPARE(log.messages().filter(u"Second event with UID series-10"_s).size(), qsizetype(1));
+}
+
+// A text the file does not have is read as none, not as empty, in a series and in its
+// override alike; an empty text that the store keeps (as a save leaves it) stays present, so
+// that a save tells the two apart.
+void ICalendarReadingTest::emptyTextsAreNotAbsent()
+{
+    const QByteArray bytes
+        = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirelo tests//EN\r\n"
+          "BEGIN:VEVENT\r\nUID:texts\r\nDTSTAMP:20250101T000000Z\r\n"
+          "SUMMARY:Standup\r\nDTSTART:20250303T090000Z\r\n"
+          "DURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=2\r\nEND:VEVENT\r\n"
+          "BEGIN:VEVENT\r\nUID:texts\r\nDTSTAMP:20250101T000000Z\r\n"
+          "RECURRENCE-ID:20250304T090000Z\r\nLOCATION:Room 2\r\nDESCRIPTION:Agenda\r\n"
+          "DTSTART:20250304T100000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"
+          "END:VCALENDAR\r\n";
+    ParsedItem item(bytes);
+    const QList<EKEventPtr> events = item.events(rome(2025, 3, 1), rome(2025, 3, 8));
+    QCOMPARE(events.size(), qsizetype(2));
+    const EKEventPtr& master = events.at(0);
+    QCOMPARE(master->title(), std::optional<QString>(u"Standup"_s));
+    QCOMPARE(master->location(), std::nullopt);
+    QCOMPARE(master->notes(), std::nullopt);
+    const EKEventPtr& override = events.at(1);
+    QVERIFY(override->storeData()->isOverride);
+    QCOMPARE(override->title(), std::nullopt);
+    QCOMPARE(override->location(), std::optional<QString>(u"Room 2"_s));
+    QCOMPARE(override->notes(), std::optional<QString>(u"Agenda"_s));
+
+    CalendarStore::EventFields fields;
+    fields.title = std::optional<QString>(QString());
+    fields.location = std::optional<QString>(u""_s);
+    fields.notes = master->notes();
+    QVERIFY(fields.title.has_value());
+    QVERIFY(fields.title == std::optional<QString>(u""_s));
+    QCOMPARE(std::optional<QString>(fields.location), std::optional<QString>(u""_s));
+    QVERIFY(!fields.notes.has_value());
+    QVERIFY(fields.notes == std::optional<QString>());
+    QVERIFY(fields.notes != std::optional<QString>(u""_s));
 }
 
 MIRELO_TEST_MAIN(ICalendarReadingTest)
