@@ -13,6 +13,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -291,13 +293,37 @@ struct ParsedTodo
     std::optional<QDateTime> completionDate;
 };
 
+// The SHA-1 of a file's bytes, kept in place: every file has one.
+class FileDigest
+{
+public:
+    FileDigest() = default;
+    explicit FileDigest(const QByteArray& digest)
+    {
+        std::copy_n(digest.constData(), std::min(digest.size(), qsizetype(m_bytes.size())),
+            m_bytes.begin());
+    }
+    // A view, without a copy, for the records made from the file: those keep the file (their
+    // fields point into it), and one that lets go of it takes a copy of its own. Empty for
+    // none.
+    QByteArray view() const
+    {
+        const bool none = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return !c; });
+        return none ? QByteArray() : QByteArray::fromRawData(m_bytes.data(), m_bytes.size());
+    }
+    friend bool operator==(const FileDigest& a, const QByteArray& b) { return a.view() == b; }
+
+private:
+    std::array<char, 20> m_bytes {};
+};
+
 struct ParsedFile
 {
     bool usable = false;
     bool hasErrors = false; // malformed lines: the file is read but never rewritten
     bool hasEvents = false;
     bool hasTodos = false;
-    QByteArray hash;
+    FileDigest hash;
     std::vector<std::shared_ptr<Series>> series;
     QList<ParsedTodo> todos;
 };
@@ -316,6 +342,8 @@ struct EKCalendarStoreData
 // occurrences: the events it hands out for the item share one.
 struct EKStoredItem
 {
+    // A view of the hash in the parsed file that readFields or readTodo keep: a record that
+    // drops them for fields of its own takes a copy of the hash with them.
     QByteArray contentHash;
     QString calendarIdentifier;
 

@@ -219,6 +219,9 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 fields->url = event->URL();
                 fields->alarms = event->alarms();
                 stored->readFields = fields;
+                // The hash viewed the parsed file that the fields kept.
+                stored->contentHash
+                    = QByteArray(stored->contentHash.constData(), stored->contentHash.size());
                 stored->readRules = fresh->recurrenceRules();
                 if (occurrenceKey)
                     stored->occurrence = data->stored->occurrence;

@@ -281,7 +281,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
     const QString& eventCalendarId, const QString& reminderListId)
 {
     ParsedFile file;
-    file.hash = contentHash(bytes);
+    file.hash = FileDigest(contentHash(bytes));
     if (looksBinary(bytes)) {
         qCWarning(lcCalendarStore, "Not an iCalendar file (binary data): %s; skipped",
             qUtf8Printable(pathForLog));

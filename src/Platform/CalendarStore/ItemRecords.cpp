@@ -128,7 +128,7 @@ void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, co
     event.setAlarms(f.alarms.list());
     event.setCalendar(origin.calendar);
 
-    stored.contentHash = origin.parsed->hash;
+    stored.contentHash = origin.parsed->hash.view();
     stored.calendarIdentifier = origin.calendar->calendarIdentifier();
     stored.isRepeating = series.isRepeating();
     if (series.master)
@@ -209,7 +209,7 @@ EKReminderPtr makeReminder(const ItemOrigin& origin, const ParsedTodo& todo)
     reminder->setCompletionDate(todo.completionDate);
     reminder->setCalendar(origin.calendar);
     auto stored = std::make_shared<EKStoredItem>();
-    stored->contentHash = origin.parsed->hash;
+    stored->contentHash = origin.parsed->hash.view();
     stored->calendarIdentifier = origin.calendar->calendarIdentifier();
     stored->readTodo = std::shared_ptr<const ParsedTodo>(origin.parsed, &todo);
     auto data = std::make_shared<EKItemStoreData>();
