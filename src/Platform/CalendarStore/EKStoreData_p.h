@@ -255,11 +255,42 @@ struct SeriesRules
     QSet<qint64> exdates; // keys
 };
 
+// The identifier of an event: 16 bytes of a digest of its calendar and UID, written as 32
+// lower-case hex digits. Every series keeps one: as bytes it costs 16 bytes, as a QString 24
+// and 88 more of heap.
+class ItemIdentifier
+{
+public:
+    ItemIdentifier() = default;
+    // The identifier of the item with the UID in the calendar (or list).
+    static ItemIdentifier of(const QString& calendarIdentifier, const QString& uid);
+
+    bool isNull() const
+    {
+        return std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](quint8 b) { return !b; });
+    }
+    // Its text, as the items handed out have it; empty for none.
+    QString toString() const;
+
+    friend bool operator==(const ItemIdentifier& a, const ItemIdentifier& b) = default;
+    // Compared with a text, without making one of its own.
+    friend bool operator==(const ItemIdentifier& a, const QString& text) { return a.is(text); }
+    friend size_t qHash(const ItemIdentifier& id, size_t seed = 0)
+    {
+        return qHashBits(id.m_bytes.data(), id.m_bytes.size(), seed);
+    }
+
+private:
+    bool is(QStringView text) const;
+
+    std::array<quint8, 16> m_bytes {};
+};
+
 // Every component of one UID in a file: the master and its overrides.
 struct Series
 {
     QString uid;
-    QString identifier;
+    ItemIdentifier identifier;
     std::optional<ParsedEvent> master;
     ApartList<ParsedEvent> overrides; // few series have any
     // None for a master without rules or dates, as most events are.

@@ -980,7 +980,7 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
     collection.todos.clear();
     bool hasEvents = false;
     bool hasTodos = false;
-    QHash<QString, QString> seenEvents;
+    QHash<ItemIdentifier, QString> seenEvents;
     QSet<QString> seenTodos;
     for (const auto& [fname, file] : collection.files) {
         if (!file.parsed || !file.parsed->usable)

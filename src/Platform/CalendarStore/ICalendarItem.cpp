@@ -301,11 +301,51 @@ void ParsedEvent::computeKeys()
     cachedRecurrenceKey = recurrenceId ? keyOf(*recurrenceId) : 0;
 }
 
-QString itemIdentifier(const QString& calendarIdentifier, const QString& uid)
+ItemIdentifier ItemIdentifier::of(const QString& calendarIdentifier, const QString& uid)
 {
     const QByteArray digest = QCryptographicHash::hash(
         utf8(calendarIdentifier + u'\n' + uid), QCryptographicHash::Sha1);
-    return QString::fromLatin1(digest.left(16).toHex());
+    ItemIdentifier id;
+    std::copy_n(digest.constData(), id.m_bytes.size(), id.m_bytes.begin());
+    return id;
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+} // namespace
+
+QString ItemIdentifier::toString() const
+{
+    if (isNull())
+        return QString();
+    QString text(qsizetype(m_bytes.size() * 2), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (quint8 b : m_bytes) {
+        *out++ = QLatin1Char(kHexDigits[b >> 4]);
+        *out++ = QLatin1Char(kHexDigits[b & 0xf]);
+    }
+    return text;
+}
+
+bool ItemIdentifier::is(QStringView text) const
+{
+    if (isNull())
+        return text.isEmpty();
+    if (text.size() != qsizetype(m_bytes.size() * 2))
+        return false;
+    for (std::size_t i = 0; i < m_bytes.size(); ++i) {
+        if (text[qsizetype(2 * i)] != QLatin1Char(kHexDigits[m_bytes[i] >> 4])
+            || text[qsizetype(2 * i + 1)] != QLatin1Char(kHexDigits[m_bytes[i] & 0xf]))
+            return false;
+    }
+    return true;
+}
+
+QString itemIdentifier(const QString& calendarIdentifier, const QString& uid)
+{
+    return ItemIdentifier::of(calendarIdentifier, uid).toString();
 }
 
 QByteArray contentHash(const QByteArray& bytes)

@@ -345,7 +345,7 @@ ParsedFile parseItemFile(const QByteArray& bytes, const QString& pathForLog,
             if (!series) {
                 auto made = std::make_shared<Series>();
                 made->uid = uid;
-                made->identifier = itemIdentifier(eventCalendarId, uid);
+                made->identifier = ItemIdentifier::of(eventCalendarId, uid);
                 file.series.push_back(made);
                 series = made.get();
                 byUid.push_back(series);

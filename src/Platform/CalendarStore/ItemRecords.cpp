@@ -106,7 +106,7 @@ EKEventPtr makeEvent(const ItemOrigin& origin, const Series& series, const Parse
 void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, const Series& series,
     const ParsedEvent& item)
 {
-    event.setEventIdentifier(series.identifier);
+    event.setEventIdentifier(series.identifier.toString());
     const EventFields& f = item.fields;
     event.setTitle(f.title);
     event.setLocation(f.location);

@@ -8,6 +8,7 @@
 
 #include "Platform/CalendarStore/ICalendarSupport_p.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 #include <QTimeZone>
 
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void zoneDefinitionsOfOneParse();
     void manySeriesInOneFile();
     void emptyTextsAreNotAbsent();
+    void identifiersKeptAsBytes();
 };
 
 void ICalendarReadingTest::records_data()
@@ -595,6 +597,32 @@ void ICalendarReadingTest::emptyTextsAreNotAbsent()
     QVERIFY(!fields.notes.has_value());
     QVERIFY(fields.notes == std::optional<QString>());
     QVERIFY(fields.notes != std::optional<QString>(u""_s));
+}
+
+// A series keeps its identifier as bytes: its text is the one handed out and looked up.
+void ICalendarReadingTest::identifiersKeptAsBytes()
+{
+    const QString calendar = u"calendar-id"_s;
+    const QString uid = u"r\u00e9union@example.org"_s;
+    const QString text = QString::fromLatin1(
+        QCryptographicHash::hash((calendar + u'\n' + uid).toUtf8(), QCryptographicHash::Sha1)
+            .left(16)
+            .toHex());
+    const auto id = CalendarStore::ItemIdentifier::of(calendar, uid);
+    QCOMPARE(id.toString(), text);
+    QCOMPARE(CalendarStore::itemIdentifier(calendar, uid), text);
+    QVERIFY(id == text);
+    QVERIFY(!(id == text.toUpper()));
+    QVERIFY(!(id == text.left(31)));
+    QVERIFY(!(id == text + u'0'));
+    QVERIFY(!(id == QString()));
+    QVERIFY(id == CalendarStore::ItemIdentifier::of(calendar, uid));
+    QVERIFY(!(id == CalendarStore::ItemIdentifier::of(calendar, uid + u'x')));
+    QVERIFY(CalendarStore::ItemIdentifier().toString().isEmpty());
+
+    ParsedItem item(GoldenFile::read(u"ical/weekly.in.ics"_s));
+    const EKEventPtr first = item.firstEvents().first();
+    QVERIFY(item.file().series.front()->identifier == *first->eventIdentifier());
 }
 
 MIRELO_TEST_MAIN(ICalendarReadingTest)
