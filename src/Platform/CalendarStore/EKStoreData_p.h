@@ -213,17 +213,29 @@ private:
     Apart<QList<T>> m_list;
 };
 
+// What few events have, held apart.
+struct EventExtras
+{
+    std::optional<QUrl> url;
+    // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
+    std::optional<QList<EKParticipant>> attendees;
+    QList<EKRecurrenceRule> rules;
+    QList<EKAlarm> alarms;
+};
+
 struct EventFields
 {
     OptionalText title;
     OptionalText location;
     OptionalText notes;
-    // Held apart, as few events have them.
-    Apart<QUrl> url;
-    // Addresses in lower case without "mailto:"; isCurrentUser is filled at query time.
-    Apart<QList<EKParticipant>> attendees;
-    ApartList<EKRecurrenceRule> rules;
-    ApartList<EKAlarm> alarms;
+    Apart<EventExtras> extras;
+
+    std::optional<QUrl> url() const { return extras ? extras->url : std::nullopt; }
+    QList<EKRecurrenceRule> rules() const
+    {
+        return extras ? extras->rules : QList<EKRecurrenceRule>();
+    }
+    QList<EKAlarm> alarms() const { return extras ? extras->alarms : QList<EKAlarm>(); }
 };
 
 // One VEVENT component. Every event of the store keeps one: kept small.

@@ -216,8 +216,9 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 fields->title = event->title();
                 fields->location = event->location();
                 fields->notes = event->notes();
-                fields->url = event->URL();
-                fields->alarms = event->alarms();
+                EventExtras& extras = fields->extras.make();
+                extras.url = event->URL();
+                extras.alarms = event->alarms();
                 stored->readFields = fields;
                 // The hash viewed the parsed file that the fields kept.
                 stored->contentHash

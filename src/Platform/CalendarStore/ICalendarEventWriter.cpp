@@ -93,7 +93,7 @@ void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEven
         setText(component, ICAL_LOCATION_PROPERTY, event.location());
     if (isNew || event.notes() != read.notes)
         setText(component, ICAL_DESCRIPTION_PROPERTY, event.notes());
-    if (isNew || event.URL() != read.url) {
+    if (isNew || event.URL() != read.url()) {
         std::optional<QString> url;
         if (event.URL())
             url = event.URL()->toString();
@@ -118,7 +118,7 @@ void applyFields(icalcomponent* calendar, icalcomponent* component, const EKEven
             setTime(calendar, component, ICAL_DTEND_PROPERTY, timeIn(event.endDate(), zonePattern));
         }
     }
-    if (isNew || !sameAlarms(event.alarms(), read.alarms))
+    if (isNew || !sameAlarms(event.alarms(), read.alarms()))
         setAlarms(component, event.alarms(), event.title());
     touch(component, context.now);
 }

@@ -140,7 +140,8 @@ std::optional<ParsedEvent> readEvent(
     if (icalproperty* p = props.description)
         f.notes = optionalText(icalproperty_get_description(p));
     if (icalproperty* p = props.url)
-        f.url = urlOf(icalproperty_get_url(p));
+        if (auto url = urlOf(icalproperty_get_url(p)))
+            f.extras.make().url = std::move(url);
 
     // The end: DTEND, else DURATION, else the start (a day for an all-day event).
     const bool allDay = event.start.isDate();
@@ -202,7 +203,7 @@ std::optional<ParsedEvent> readEvent(
         EKRecurrenceRule ekRule(
             frequency.value_or(EKRecurrenceFrequency::Daily), std::max<int>(1, rule.interval));
         ekRule.setICalendarValue(text(icalproperty_get_value_as_string(p)));
-        f.rules << ekRule;
+        f.extras.make().rules << ekRule;
     }
 
     for (icalproperty* p : props.attendees) {
@@ -212,9 +213,10 @@ std::optional<ParsedEvent> readEvent(
         if (icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER))
             participant.name = text(icalparameter_get_cn(cn));
         participant.participantStatus = participantStatus(p);
-        if (!f.attendees)
-            f.attendees = QList<EKParticipant>();
-        f.attendees->append(participant);
+        EventExtras& extras = f.extras.make();
+        if (!extras.attendees)
+            extras.attendees = QList<EKParticipant>();
+        extras.attendees->append(participant);
     }
 
     for (icalcomponent* alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT);
@@ -229,7 +231,7 @@ std::optional<ParsedEvent> readEvent(
         icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
         if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
             offset += double(event.durationSeconds);
-        f.alarms << EKAlarm::alarmWithRelativeOffset(offset);
+        f.extras.make().alarms << EKAlarm::alarmWithRelativeOffset(offset);
     }
     event.computeKeys();
     return event;

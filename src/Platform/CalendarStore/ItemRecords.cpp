@@ -111,21 +111,22 @@ void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, co
     event.setTitle(f.title);
     event.setLocation(f.location);
     event.setNotes(f.notes);
-    event.setURL(f.url);
-    if (f.attendees) {
+    event.setURL(f.url());
+    if (f.extras && f.extras->attendees) {
+        const QList<EKParticipant>& read = *f.extras->attendees;
         // As read (no one is the current user) unless the account names its own addresses.
         if (origin.ownAddresses.isEmpty()) {
-            event.setAttendees(f.attendees);
+            event.setAttendees(read);
         } else {
-            QList<EKParticipant> attendees = *f.attendees;
+            QList<EKParticipant> attendees = read;
             for (EKParticipant& p : attendees)
                 p.isCurrentUser = origin.ownAddresses.contains(addressOf(p.url));
             event.setAttendees(attendees);
         }
     }
     const ParsedEvent& master = series.master ? *series.master : item;
-    event.setRecurrenceRules(master.fields.rules.list());
-    event.setAlarms(f.alarms.list());
+    event.setRecurrenceRules(master.fields.rules());
+    event.setAlarms(f.alarms());
     event.setCalendar(origin.calendar);
 
     stored.contentHash = origin.parsed->hash.view();
@@ -134,7 +135,7 @@ void fillItem(EKEvent& event, EKStoredItem& stored, const ItemOrigin& origin, co
     if (series.master)
         stored.seriesStart = series.master->start;
     stored.readFields = std::shared_ptr<const EventFields>(origin.parsed, &f);
-    stored.readRules = master.fields.rules.list();
+    stored.readRules = master.fields.rules();
     if (stored.isRepeating && item.recurrenceId)
         stored.occurrence = std::shared_ptr<const ItemTime>(origin.parsed, &*item.recurrenceId);
 }
