@@ -238,6 +238,12 @@ struct EventFields
     QList<EKAlarm> alarms() const { return extras ? extras->alarms : QList<EKAlarm>(); }
 };
 
+// The recurrence id of an override, with its key (computed once when the file is read).
+struct RecurrenceId : ItemTime
+{
+    qint64 key = 0;
+};
+
 // One VEVENT component. Every event of the store keeps one: kept small.
 struct ParsedEvent
 {
@@ -245,12 +251,12 @@ struct ParsedEvent
     ItemTime start;
     // Elapsed seconds for timed events, whole days (as seconds) for all-day events.
     qint64 durationSeconds = 0;
-    Apart<ItemTime> recurrenceId; // an override's
+    Apart<RecurrenceId> recurrenceId; // an override's
     // Computed once when the file is read.
     qint64 cachedStartKey = 0;
-    qint64 cachedRecurrenceKey = 0;
 
     int durationDays() const { return int(durationSeconds / 86400); }
+    qint64 recurrenceKey() const { return recurrenceId ? recurrenceId->key : 0; }
     qint64 startKey() const { return cachedStartKey; }
     qint64 endKey() const { return cachedStartKey + durationSeconds; }
     void computeKeys();

@@ -183,7 +183,7 @@ std::vector<qint64> overriddenKeys(const Series& series)
     std::vector<qint64> keys;
     keys.reserve(std::size_t(series.overrides.size()));
     for (const ParsedEvent& o : series.overrides)
-        keys.push_back(o.cachedRecurrenceKey);
+        keys.push_back(o.recurrenceKey());
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -191,7 +191,7 @@ std::vector<qint64> overriddenKeys(const Series& series)
 bool sameItemTimes(const ParsedEvent& a, const ParsedEvent& b)
 {
     return a.startKey() == b.startKey() && a.endKey() == b.endKey()
-        && a.cachedRecurrenceKey == b.cachedRecurrenceKey && a.start.kind == b.start.kind
+        && a.recurrenceKey() == b.recurrenceKey() && a.start.kind == b.start.kind
         && a.start.date == b.start.date && a.start.time == b.start.time
         && a.start.zone == b.start.zone;
 }

@@ -189,7 +189,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                 EKEventPtr fresh;
                 if (occurrenceKey) {
                     for (const ParsedEvent& o : std::as_const(series.overrides)) {
-                        if (o.cachedRecurrenceKey == *occurrenceKey)
+                        if (o.recurrenceKey() == *occurrenceKey)
                             fresh = makeEvent(origin, series, o, std::nullopt);
                     }
                 }

@@ -298,7 +298,8 @@ ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
 void ParsedEvent::computeKeys()
 {
     cachedStartKey = keyOf(start);
-    cachedRecurrenceKey = recurrenceId ? keyOf(*recurrenceId) : 0;
+    if (recurrenceId)
+        recurrenceId->key = keyOf(*recurrenceId);
 }
 
 ItemIdentifier ItemIdentifier::of(const QString& calendarIdentifier, const QString& uid)

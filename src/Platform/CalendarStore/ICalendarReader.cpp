@@ -193,8 +193,11 @@ std::optional<ParsedEvent> readEvent(
 
     if (icalproperty* p = props.recurrenceId) {
         const ItemTime t = itemTime(icalproperty_get_recurrenceid(p), p, pathForLog);
-        if (t.isValid())
-            event.recurrenceId = t;
+        if (t.isValid()) {
+            RecurrenceId id;
+            static_cast<ItemTime&>(id) = t;
+            event.recurrenceId = id;
+        }
     }
 
     for (icalproperty* p : props.rrules) {

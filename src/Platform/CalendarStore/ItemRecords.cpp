@@ -181,7 +181,7 @@ void fillOccurrence(EKEvent& event, EKItemStoreData& data, const ItemOrigin& ori
     data.uid = series.uid;
     data.isOverride = item.recurrenceId.has_value();
     if (series.isRepeating()) {
-        const qint64 occurrence = item.recurrenceId ? item.cachedRecurrenceKey : key;
+        const qint64 occurrence = item.recurrenceId ? item.recurrenceKey() : key;
         data.occurrenceKey = occurrence;
         const qint64 first
             = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
@@ -252,7 +252,7 @@ void appendEvents(
     const qint64 duration = master.endKey() - master.startKey();
     auto overridden = [&series](qint64 key) {
         for (const ParsedEvent& o : std::as_const(series.overrides)) {
-            if (o.cachedRecurrenceKey == key)
+            if (o.recurrenceKey() == key)
                 return true;
         }
         return false;
@@ -306,7 +306,7 @@ EKEventPtr firstEvent(const ItemOrigin& origin, Series& series)
     const qint64 first
         = series.occurrences.empty() ? series.master->startKey() : series.occurrences.front();
     for (const ParsedEvent& o : std::as_const(series.overrides)) {
-        if (o.cachedRecurrenceKey == first)
+        if (o.recurrenceKey() == first)
             return makeEvent(origin, series, o, std::nullopt);
     }
     return makeEvent(origin, series, *series.master, first);
