@@ -366,6 +366,53 @@ private:
     std::array<char, 20> m_bytes {};
 };
 
+// The series of a file. Most files hold one: it is kept without a block of its own.
+class SeriesList
+{
+public:
+    using value_type = std::shared_ptr<Series>;
+
+    SeriesList() = default;
+    SeriesList(const SeriesList& other)
+        : m_one(other.m_one)
+        , m_more(other.m_more ? std::make_unique<std::vector<value_type>>(*other.m_more) : nullptr)
+    {
+    }
+    SeriesList(SeriesList&&) noexcept = default;
+    SeriesList& operator=(const SeriesList& other)
+    {
+        if (this != &other)
+            *this = SeriesList(other);
+        return *this;
+    }
+    SeriesList& operator=(SeriesList&&) noexcept = default;
+
+    std::size_t size() const { return m_more ? m_more->size() : (m_one ? 1 : 0); }
+    bool empty() const { return size() == 0; }
+    const value_type& operator[](std::size_t i) const { return m_more ? (*m_more)[i] : m_one; }
+    const value_type& front() const { return (*this)[0]; }
+    const value_type* begin() const { return m_more ? m_more->data() : &m_one; }
+    const value_type* end() const { return begin() + size(); }
+
+    void push_back(value_type series)
+    {
+        if (!m_more && !m_one) {
+            m_one = std::move(series);
+            return;
+        }
+        if (!m_more) {
+            m_more = std::make_unique<std::vector<value_type>>();
+            m_more->push_back(std::move(m_one));
+            m_one.reset();
+        }
+        m_more->push_back(std::move(series));
+    }
+
+private:
+    value_type m_one; // the series of a file of one
+    std::unique_ptr<std::vector<value_type>> m_more; // those of a file of more, in file order
+};
+
 struct ParsedFile
 {
     bool usable = false;
@@ -373,7 +420,7 @@ struct ParsedFile
     bool hasEvents = false;
     bool hasTodos = false;
     FileDigest hash;
-    std::vector<std::shared_ptr<Series>> series;
+    SeriesList series;
     QList<ParsedTodo> todos;
 };
 
