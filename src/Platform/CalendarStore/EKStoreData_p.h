@@ -175,7 +175,7 @@ private:
 };
 
 // A list that most owners leave empty, held apart: an empty one costs a pointer. It is copied
-// with its owner and reads as a QList.
+// with its owner, reads as a QList and is only added to.
 template <typename T> class ApartList
 {
 public:
@@ -203,11 +203,9 @@ public:
     qsizetype size() const { return m_list ? m_list->size() : 0; }
     const T& at(qsizetype i) const { return m_list->at(i); }
     const T& first() const { return m_list->first(); }
-    T& operator[](qsizetype i) { return (*m_list)[i]; }
+    // Read only, so that records that point into it stay where they are.
     const T* begin() const { return m_list ? m_list->constData() : nullptr; }
     const T* end() const { return m_list ? m_list->constData() + m_list->size() : nullptr; }
-    T* begin() { return m_list ? m_list->data() : nullptr; }
-    T* end() { return m_list ? m_list->data() + m_list->size() : nullptr; }
 
 private:
     Apart<QList<T>> m_list;
@@ -421,7 +419,7 @@ struct ParsedFile
     bool hasTodos = false;
     FileDigest hash;
     SeriesList series;
-    QList<ParsedTodo> todos;
+    ApartList<ParsedTodo> todos; // few files have any
 };
 
 } // namespace CalendarStore
