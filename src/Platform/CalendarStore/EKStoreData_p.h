@@ -175,17 +175,10 @@ private:
 };
 
 // A list that most owners leave empty, held apart: an empty one costs a pointer. It is copied
-// with its owner, reads as a QList and is only added to.
+// with its owner and only added to.
 template <typename T> class ApartList
 {
 public:
-    ApartList() = default;
-    ApartList(const QList<T>& list) { *this = list; }
-    ApartList& operator=(const QList<T>& list)
-    {
-        m_list = list.isEmpty() ? Apart<QList<T>>() : Apart<QList<T>>(list);
-        return *this;
-    }
     ApartList& operator<<(const T& value)
     {
         m_list.make().append(value);
@@ -197,8 +190,6 @@ public:
         return *this;
     }
 
-    QList<T> list() const { return m_list ? *m_list : QList<T>(); }
-    operator QList<T>() const { return list(); }
     bool isEmpty() const { return !m_list || m_list->isEmpty(); }
     qsizetype size() const { return m_list ? m_list->size() : 0; }
     const T& at(qsizetype i) const { return m_list->at(i); }
