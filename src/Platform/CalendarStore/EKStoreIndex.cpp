@@ -8,6 +8,10 @@ namespace CalendarStore {
 
 int IntervalIndex::tierOf(qint64 length)
 {
+    // A tier's entries keep their start in the bucket and their length in 32 bits.
+    static_assert(widthOf(kTiers - 1) <= qint64(0xffffffff));
+    if (length < 0)
+        return kTiers;
     for (int tier = 0; tier < kTiers; ++tier) {
         if (length <= widthOf(tier))
             return tier;
@@ -15,34 +19,46 @@ int IntervalIndex::tierOf(qint64 length)
     return kTiers;
 }
 
+template <typename Entry> void IntervalIndex::makeRoom(std::vector<Entry>& entries)
+{
+    if (entries.size() == entries.capacity())
+        entries.reserve(entries.size() + std::max<std::size_t>(4, entries.size() / 4));
+}
+
 void IntervalIndex::insert(const IndexEntry& entry)
 {
     ++m_size;
     const int tier = tierOf(entry.end - entry.start);
-    Bucket* bucket = &m_longest;
-    if (tier < kTiers) {
-        const qint64 number = bucketOf(entry.start, widthOf(tier));
-        bucket = &m_tiers[std::size_t(tier)][number];
-        if (bucket->entries.empty())
-            m_byNumber[std::size_t(tier)].insert(number, bucket);
+    if (tier == kTiers) {
+        makeRoom(m_longest.entries);
+        m_longest.entries.push_back(entry);
+        if (!m_longest.made.empty())
+            m_longest.made.emplace_back();
+        return;
     }
-    bucket->entries.push_back(entry);
-    if (!bucket->made.empty())
-        bucket->made.emplace_back();
+    const qint64 width = widthOf(tier);
+    const qint64 number = bucketOf(entry.start, width);
+    TierBucket& bucket = m_tiers[std::size_t(tier)][number];
+    if (bucket.entries.empty())
+        m_byNumber[std::size_t(tier)].insert(number, &bucket);
+    makeRoom(bucket.entries);
+    bucket.entries.push_back(TierEntry { quint32(entry.start - number * width),
+        quint32(entry.end - entry.start), entry.slot, entry.item });
+    if (!bucket.made.empty())
+        bucket.made.emplace_back();
 }
 
 void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
 {
     if (entries.empty())
         return;
-    m_size += entries.size();
     const int tier = tierOf(entries.front().end - entries.front().start);
     if (tier == kTiers) {
-        m_longest.entries.insert(m_longest.entries.end(), entries.begin(), entries.end());
-        if (!m_longest.made.empty())
-            m_longest.made.resize(m_longest.entries.size());
+        for (const IndexEntry& entry : entries)
+            insert(entry);
         return;
     }
+    m_size += entries.size();
     Buckets& buckets = m_tiers[std::size_t(tier)];
     const qint64 width = widthOf(tier);
     auto next = buckets.end();
@@ -55,26 +71,43 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
             if (bucket->second.entries.empty())
                 m_byNumber[std::size_t(tier)].insert(number, &bucket->second);
         }
-        bucket->second.entries.push_back(entry);
-        if (!bucket->second.made.empty())
-            bucket->second.made.emplace_back();
+        TierBucket& b = bucket->second;
+        makeRoom(b.entries);
+        b.entries.push_back(TierEntry { quint32(entry.start - number * width),
+            quint32(entry.end - entry.start), entry.slot, entry.item });
+        if (!b.made.empty())
+            b.made.emplace_back();
     }
 }
 
-std::pair<int, IntervalIndex::Bucket*> IntervalIndex::bucketFor(qint64 start, qint64 end)
+IntervalIndex::Found IntervalIndex::bucketFor(qint64 start, qint64 end)
 {
     const int tier = tierOf(end - start);
     if (tier == kTiers)
-        return { tier, &m_longest };
-    return { tier, m_byNumber[std::size_t(tier)].value(bucketOf(start, widthOf(tier))) };
+        return { tier, &m_longest, 0 };
+    const qint64 width = widthOf(tier);
+    const qint64 number = bucketOf(start, width);
+    return { tier, m_byNumber[std::size_t(tier)].value(number), number * width };
 }
 
 qsizetype IntervalIndex::placeOf(
-    const Bucket& bucket, quint32 slot, qint64 start, qint64 end, qint32 item)
+    const Found& found, quint32 slot, qint64 start, qint64 end, qint32 item) const
 {
-    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
-        const IndexEntry& e = bucket.entries[i];
-        if (e.slot == slot && e.start == start && e.end == end && e.item == item)
+    if (found.tier == kTiers) {
+        const std::vector<IndexEntry>& entries = m_longest.entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const IndexEntry& e = entries[i];
+            if (e.slot == slot && e.start == start && e.end == end && e.item == item)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    const auto offset = quint32(start - found.base);
+    const auto length = quint32(end - start);
+    const std::vector<TierEntry>& entries = static_cast<const TierBucket*>(found.bucket)->entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TierEntry& e = entries[i];
+        if (e.slot == slot && e.offset == offset && e.length == length && e.item == item)
             return qsizetype(i);
     }
     return -1;
@@ -82,51 +115,61 @@ qsizetype IntervalIndex::placeOf(
 
 void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
-    const auto [tier, bucket] = bucketFor(start, end);
-    if (!bucket)
+    const Found found = bucketFor(start, end);
+    if (!found.bucket)
         return;
-    const qsizetype at = placeOf(*bucket, slot, start, end, item);
+    const qsizetype at = placeOf(found, slot, start, end, item);
     if (at < 0)
         return;
-    bucket->entries[std::size_t(at)] = bucket->entries.back();
-    bucket->entries.pop_back();
+    Bucket& bucket = *found.bucket;
+    bool emptied = false;
+    if (found.tier == kTiers) {
+        m_longest.entries[std::size_t(at)] = m_longest.entries.back();
+        m_longest.entries.pop_back();
+    } else {
+        std::vector<TierEntry>& entries = static_cast<TierBucket&>(bucket).entries;
+        entries[std::size_t(at)] = entries.back();
+        entries.pop_back();
+        emptied = entries.empty();
+    }
     --m_size;
-    if (!bucket->made.empty()) {
-        if (bucket->made[std::size_t(at)].event) {
-            --bucket->held;
+    if (!bucket.made.empty()) {
+        if (bucket.made[std::size_t(at)].event) {
+            --bucket.held;
             --m_made;
         }
-        bucket->made[std::size_t(at)] = std::move(bucket->made.back());
-        bucket->made.pop_back();
-        if (bucket->held == 0)
-            bucket->made = std::vector<MadeEvent>();
+        bucket.made[std::size_t(at)] = std::move(bucket.made.back());
+        bucket.made.pop_back();
+        if (bucket.held == 0)
+            bucket.made = std::vector<MadeEvent>();
     }
-    if (bucket->entries.empty() && tier < kTiers) {
-        const qint64 number = bucketOf(start, widthOf(tier));
-        m_byNumber[std::size_t(tier)].remove(number);
-        m_tiers[std::size_t(tier)].erase(number);
+    if (emptied) {
+        const qint64 number = bucketOf(start, widthOf(found.tier));
+        m_byNumber[std::size_t(found.tier)].remove(number);
+        m_tiers[std::size_t(found.tier)].erase(number);
     }
 }
 
 void IntervalIndex::forgetMade(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
-    Bucket* bucket = bucketFor(start, end).second;
-    if (!bucket || bucket->made.empty())
+    const Found found = bucketFor(start, end);
+    if (!found.bucket || found.bucket->made.empty())
         return;
-    const qsizetype at = placeOf(*bucket, slot, start, end, item);
-    if (at < 0 || !bucket->made[std::size_t(at)].event)
+    Bucket& bucket = *found.bucket;
+    const qsizetype at = placeOf(found, slot, start, end, item);
+    if (at < 0 || !bucket.made[std::size_t(at)].event)
         return;
-    bucket->made[std::size_t(at)] = MadeEvent();
+    bucket.made[std::size_t(at)] = MadeEvent();
     --m_made;
-    if (--bucket->held == 0)
-        bucket->made = std::vector<MadeEvent>();
+    if (--bucket.held == 0)
+        bucket.made = std::vector<MadeEvent>();
 }
 
 void IntervalIndex::keepMade(
     Bucket& bucket, std::size_t place, EKEventConstPtr event, quint64 stamp)
 {
     if (bucket.made.empty())
-        bucket.made.resize(bucket.entries.size());
+        bucket.made.resize(entryCount(bucket));
     MadeEvent& made = bucket.made[place];
     if (!made.event) {
         ++bucket.held;
