@@ -267,10 +267,8 @@ void CollectionIndex::sync(
     const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series)
 {
     // The first sync makes every slot: made at once, the slots take no room to grow in.
-    if (m_slots.empty()) {
+    if (m_slots.empty())
         m_slots.reserve(series.size());
-        m_given.reserve(series.size());
-    }
     std::vector<bool> kept(m_slots.size(), false);
     for (const auto& [file, s] : series) {
         const qint64 at = slotOf(s.get());
@@ -286,7 +284,7 @@ void CollectionIndex::sync(
         kept[std::size_t(s->indexSlot)] = true;
     }
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i].live && !kept[i])
+        if (m_slots[i].series && !kept[i])
             drop(quint32(i));
     }
 }
@@ -339,13 +337,12 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     } else {
         index = quint32(m_slots.size());
         m_slots.emplace_back();
-        m_given.emplace_back();
     }
-    m_given[index] = Given();
+    if (index < m_given.size())
+        m_given[index] = Given();
     IndexSlot& slot = m_slots[index];
     slot.file = file;
     slot.series = series;
-    slot.live = true;
     series->indexSlot = qint32(index);
     const Series& s = *series;
     auto put = [&](const ParsedEvent& item, qint32 which) {
@@ -443,16 +440,19 @@ void CollectionIndex::queue(quint32 index)
     const Series& s = *slot.series;
     if (!s.isRepeating() || s.expansionComplete)
         return;
-    slot.pendingKey = std::max(s.expandedUntil, firstPossibleKey(s));
-    (isWallKind(s.master->start.kind) ? m_pendingWall : m_pendingEpoch)
-        .insert({ slot.pendingKey, index });
+    const qint64 key = std::max(s.expandedUntil, firstPossibleKey(s));
+    m_pendingKeys.insert(index, key);
+    (isWallKind(s.master->start.kind) ? m_pendingWall : m_pendingEpoch).insert({ key, index });
 }
 
 void CollectionIndex::unqueue(quint32 index)
 {
-    const IndexSlot& slot = m_slots[index];
-    m_pendingWall.erase({ slot.pendingKey, index });
-    m_pendingEpoch.erase({ slot.pendingKey, index });
+    const auto pending = m_pendingKeys.constFind(index);
+    if (pending == m_pendingKeys.cend())
+        return;
+    m_pendingWall.erase({ *pending, index });
+    m_pendingEpoch.erase({ *pending, index });
+    m_pendingKeys.erase(pending);
 }
 
 void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const

@@ -205,9 +205,7 @@ template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 h
 struct IndexSlot
 {
     const void* file = nullptr; // the store's record of the file
-    std::shared_ptr<Series> series;
-    qint64 pendingKey = 0; // its place among the series waiting for expansion
-    bool live = false;
+    std::shared_ptr<Series> series; // null: a free slot
 };
 
 class CollectionIndex
@@ -253,6 +251,9 @@ public:
         // A series with no more occurrences indexed than that gives them all.
         if (m_largeSlots == 0)
             return true;
+        // Made at the first count: most stores have no such series.
+        if (slot >= m_given.size())
+            m_given.resize(m_slots.size());
         Given& given = m_given[slot];
         if (given.stamp != stamp) {
             given.stamp = stamp;
@@ -290,7 +291,9 @@ private:
         quint64 stamp = 0;
         int count = 0;
     };
-    std::vector<Given> m_given; // per slot
+    std::vector<Given> m_given; // per slot, once a slot is large
+    // The place of each series waiting for expansion among them.
+    QHash<quint32, qint64> m_pendingKeys;
     // Slots with more occurrences indexed than a query takes of one series.
     std::size_t m_largeSlots = 0;
     // Counts the slots whose occurrences in the index went from before to after.
