@@ -362,11 +362,11 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
-    countLarge({}, s.occurrences);
+    countLarge(0, s.occurrences.size());
     queue(index);
 }
 
-void CollectionIndex::insertOccurrences(quint32 index, const std::vector<qint64>& keys)
+template <typename Keys> void CollectionIndex::insertOccurrences(quint32 index, const Keys& keys)
 {
     const Series& s = *m_slots[index].series;
     const ParsedEvent& master = *s.master;
@@ -419,17 +419,15 @@ void CollectionIndex::drop(quint32 index)
     });
     unqueue(index);
     if (slot.series->isRepeating())
-        countLarge(slot.series->occurrences, {});
+        countLarge(slot.series->occurrences.size(), 0);
     slot = IndexSlot();
     m_free.push_back(index);
 }
 
-void CollectionIndex::countLarge(
-    const std::vector<qint64>& before, const std::vector<qint64>& after)
+void CollectionIndex::countLarge(std::size_t before, std::size_t after)
 {
-    const auto large = [](const std::vector<qint64>& k) {
-        return k.size() > std::size_t(kMaxOccurrencesPerQuery);
-    };
+    const auto large
+        = [](std::size_t count) { return count > std::size_t(kMaxOccurrencesPerQuery); };
     m_largeSlots -= large(before) ? 1 : 0;
     m_largeSlots += large(after) ? 1 : 0;
 }
@@ -464,7 +462,7 @@ void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32
     }
 }
 
-void CollectionIndex::expanded(quint32 index, const std::vector<qint64>& before)
+void CollectionIndex::expanded(quint32 index, const OccurrenceKeys& before)
 {
     const Series& s = *m_slots[index].series;
     unqueue(index);
@@ -497,16 +495,65 @@ void CollectionIndex::expanded(quint32 index, const std::vector<qint64>& before)
         }
     }
     insertOccurrences(index, added);
-    countLarge(before, s.occurrences);
+    countLarge(before.size(), s.occurrences.size());
     queue(index);
 }
 
-void CollectionIndex::expandedInPlace(const Series& series, const std::vector<qint64>& before)
+void CollectionIndex::expandedInPlace(const Series& series, const OccurrenceKeys& before)
 {
     // A series that does not repeat is indexed as its one event, whatever it expands to.
     const qint64 at = slotOf(&series);
     if (at >= 0 && series.isRepeating() && series.occurrences != before)
         expanded(quint32(at), before);
+}
+
+} // namespace CalendarStore
+
+namespace CalendarStore {
+
+OccurrenceKeys::OccurrenceKeys(const std::vector<qint64>& keys)
+    : m_size(quint32(keys.size()))
+{
+    if (keys.empty())
+        return;
+    const qint64 first = keys.front();
+    m_wide = quint64(keys.back() - first) > quint64(0xffffffff);
+    m_words = std::make_unique_for_overwrite<quint32[]>(wordCount());
+    quint32* w = m_words.get();
+    auto split = [](qint64 key, quint32* to) {
+        to[0] = quint32(quint64(key) >> 32);
+        to[1] = quint32(quint64(key));
+    };
+    if (m_wide) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            split(keys[i], w + 2 * i);
+        return;
+    }
+    split(first, w);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        w[2 + i] = quint32(keys[i] - first);
+}
+
+OccurrenceKeys::OccurrenceKeys(const OccurrenceKeys& other)
+    : m_size(other.m_size)
+    , m_wide(other.m_wide)
+{
+    if (m_size == 0)
+        return;
+    m_words = std::make_unique_for_overwrite<quint32[]>(wordCount());
+    std::copy_n(other.m_words.get(), wordCount(), m_words.get());
+}
+
+OccurrenceKeys& OccurrenceKeys::operator=(const OccurrenceKeys& other)
+{
+    if (this != &other)
+        *this = OccurrenceKeys(other);
+    return *this;
+}
+
+bool operator==(const OccurrenceKeys& a, const OccurrenceKeys& b)
+{
+    return a.m_size == b.m_size && std::equal(a.begin(), a.end(), b.begin());
 }
 
 } // namespace CalendarStore

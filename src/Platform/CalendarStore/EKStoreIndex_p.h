@@ -225,10 +225,10 @@ public:
     void needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const;
     // After the slot's series was expanded further: before is what its occurrences were, and
     // what the index held of it; the new ones go in, those no longer there go out.
-    void expanded(quint32 slot, const std::vector<qint64>& before);
+    void expanded(quint32 slot, const OccurrenceKeys& before);
     // The same for a series expanded where it stands, when the index holds it as a repeating
     // one and its occurrences changed.
-    void expandedInPlace(const Series& series, const std::vector<qint64>& before);
+    void expandedInPlace(const Series& series, const OccurrenceKeys& before);
 
     const IntervalIndex& space(bool wall) const { return wall ? m_wall : m_epoch; }
     IntervalIndex& space(bool wall) { return wall ? m_wall : m_epoch; }
@@ -273,7 +273,7 @@ public:
 private:
     void add(const void* file, const std::shared_ptr<Series>& series);
     void drop(quint32 slot);
-    void insertOccurrences(quint32 slot, const std::vector<qint64>& keys);
+    template <typename Keys> void insertOccurrences(quint32 slot, const Keys& keys);
     void queue(quint32 slot);
     void unqueue(quint32 slot);
     // Calls f(space, start, end, item) for each entry of the slot in the index.
@@ -297,7 +297,7 @@ private:
     // Slots with more occurrences indexed than a query takes of one series.
     std::size_t m_largeSlots = 0;
     // Counts the slots whose occurrences in the index went from before to after.
-    void countLarge(const std::vector<qint64>& before, const std::vector<qint64>& after);
+    void countLarge(std::size_t before, std::size_t after);
 };
 
 } // namespace CalendarStore

@@ -194,7 +194,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                     }
                 }
                 if (!fresh && series.master) {
-                    const std::vector<qint64> before = series.occurrences;
+                    const OccurrenceKeys before = series.occurrences;
                     expandSeries(series, series.master->startKey() + 1, file->path);
                     collection.index.expandedInPlace(series, before);
                     fresh = makeEvent(origin, series, *series.master,
