@@ -289,14 +289,13 @@ void CollectionIndex::sync(
     }
 }
 
-void CollectionIndex::replace(
+quint32 CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
     const qint64 at = slotOf(old);
     if (at < 0 || !sameTimes(*m_slots[std::size_t(at)].series, *series)) {
         remove(old);
-        add(file, series);
-        return;
+        return add(file, series);
     }
     // The same occurrences: the entries stay where they are, the series takes over what the
     // old one expanded, and only the events kept for them go.
@@ -319,6 +318,7 @@ void CollectionIndex::replace(
     after.indexSlot = qint32(index);
     slot.file = file;
     slot.series = series;
+    return index;
 }
 
 void CollectionIndex::remove(const Series* series)
@@ -328,7 +328,7 @@ void CollectionIndex::remove(const Series* series)
         drop(quint32(at));
 }
 
-void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
+quint32 CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
 {
     quint32 index;
     if (!m_free.empty()) {
@@ -357,13 +357,14 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
             for (qsizetype i = 0; i < s.overrides.size(); ++i)
                 put(s.overrides.at(i), qint32(i));
         }
-        return;
+        return index;
     }
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
     countLarge(0, s.occurrences.size());
     queue(index);
+    return index;
 }
 
 template <typename Keys> void CollectionIndex::insertOccurrences(quint32 index, const Keys& keys)

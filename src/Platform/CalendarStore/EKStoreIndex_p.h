@@ -215,8 +215,8 @@ public:
     void sync(const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series);
 
     // One series of a file in place of another: only their own entries and kept events are
-    // taken out and put in.
-    void replace(const Series* old, const void* file, const std::shared_ptr<Series>& series);
+    // taken out and put in. The slot of the new one.
+    quint32 replace(const Series* old, const void* file, const std::shared_ptr<Series>& series);
     // Takes out a series the index holds, with its entries and kept events.
     void remove(const Series* series);
 
@@ -271,7 +271,7 @@ public:
     std::size_t madeCount() const { return m_epoch.madeCount() + m_wall.madeCount(); }
 
 private:
-    void add(const void* file, const std::shared_ptr<Series>& series);
+    quint32 add(const void* file, const std::shared_ptr<Series>& series);
     void drop(quint32 slot);
     template <typename Keys> void insertOccurrences(quint32 slot, const Keys& keys);
     void queue(quint32 slot);

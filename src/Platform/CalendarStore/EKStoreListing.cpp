@@ -986,21 +986,31 @@ bool EKStoreRoot::updateReparsed(Collection& collection)
         const auto todos = placesOf(collection.todos, file);
         if (todos.first != todos.second)
             return false;
-        const auto places = placesOf(collection.series, file);
+        CollectionIndex& index = collection.index;
+        const auto places = std::equal_range(collection.seriesSlots.begin(),
+            collection.seriesSlots.end(), file->path, [&index](const auto& a, const auto& b) {
+                auto pathOf = [&index](quint32 slot) -> const QString& {
+                    return static_cast<const ItemFile*>(index.slot(slot).file)->path;
+                };
+                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, QString>)
+                    return a < pathOf(b);
+                else
+                    return pathOf(a) < b;
+            });
         if (std::size_t(places.second - places.first) != parsed->series.size())
             return false;
         for (std::size_t k = 0; k < parsed->series.size(); ++k) {
-            if (places.first[k].first != file
-                || places.first[k].second->identifier != parsed->series[k]->identifier)
+            const IndexSlot& slot = index.slot(places.first[k]);
+            if (slot.file != file || slot.series->identifier != parsed->series[k]->identifier)
                 return false;
         }
         // Only the file's own entries and kept events are taken out and put in.
         for (std::size_t k = 0; k < parsed->series.size(); ++k) {
-            auto& [owner, series] = places.first[k];
-            if (series == parsed->series[k])
+            quint32& at = places.first[k];
+            const Series* old = index.slot(at).series.get();
+            if (old == parsed->series[k].get())
                 continue;
-            collection.index.replace(series.get(), file, parsed->series[k]);
-            series = parsed->series[k];
+            at = index.replace(old, file, parsed->series[k]);
         }
     }
     return true;
@@ -1017,8 +1027,9 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
     collection.structureChanged = false;
     // Its room goes too: after a first load it held every file.
     collection.reparsed = std::vector<const ItemFile*>();
-    collection.series.clear();
-    collection.series.reserve(collection.files.size()); // a series per file, most often
+    // A series per file, most often.
+    std::vector<std::pair<const void*, std::shared_ptr<Series>>> indexed;
+    indexed.reserve(collection.files.size());
     collection.todos.clear();
     bool hasEvents = false;
     bool hasTodos = false;
@@ -1038,7 +1049,7 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
                 continue;
             }
             seenEvents.insert(series->identifier, file.path);
-            collection.series.emplace_back(&file, series);
+            indexed.emplace_back(&file, series);
         }
         for (const ParsedTodo& todo : file.parsed->todos) {
             if (seenTodos.contains(todo.identifier)) {
@@ -1050,11 +1061,11 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
             collection.todos.emplace_back(&file, &todo);
         }
     }
-    std::vector<std::pair<const void*, std::shared_ptr<Series>>> indexed;
-    indexed.reserve(collection.series.size());
-    for (const auto& [file, series] : collection.series)
-        indexed.emplace_back(file, series);
     collection.index.sync(indexed);
+    collection.seriesSlots = std::vector<quint32>();
+    collection.seriesSlots.reserve(indexed.size());
+    for (const auto& [file, series] : indexed)
+        collection.seriesSlots.push_back(quint32(series->indexSlot));
     // Which side the collection shows: its "components" file, else what its items are.
     bool showsEvents = false;
     bool showsTodos = false;

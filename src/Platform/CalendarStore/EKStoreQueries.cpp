@@ -556,7 +556,7 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
         for (auto& [cname, collection] : account.collections) {
             if (!isShown(collection.eventCalendar))
                 continue;
-            for (auto& [file, series] : collection.series) {
+            for (const auto [file, series] : collection.series()) {
                 if (series->identifier != identifier)
                     continue;
                 // Its first occurrence may take an expansion, which the index then holds.

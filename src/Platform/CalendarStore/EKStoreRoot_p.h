@@ -167,11 +167,37 @@ private:
         quint32 listings = 0;
         EKCalendarPtr eventCalendar;
         EKCalendarPtr reminderList;
-        // The series and reminders of the collection, one per identifier, files in name order.
-        std::vector<std::pair<const ItemFile*, std::shared_ptr<CalendarStore::Series>>> series;
+        // The series and reminders of the collection, one per identifier, files in name order:
+        // the series as their slots in the index, which holds them with their files.
+        std::vector<quint32> seriesSlots;
         std::vector<std::pair<const ItemFile*, const CalendarStore::ParsedTodo*>> todos;
         // The events of those series by time, with the events made for them.
         CalendarStore::CollectionIndex index;
+        // The series as (file, series) pairs, in their order.
+        struct SeriesList
+        {
+            struct iterator
+            {
+                const CalendarStore::CollectionIndex* index = nullptr;
+                std::vector<quint32>::const_iterator at;
+                std::pair<const ItemFile*, CalendarStore::Series*> operator*() const
+                {
+                    const CalendarStore::IndexSlot& slot = index->slot(*at);
+                    return { static_cast<const ItemFile*>(slot.file), slot.series.get() };
+                }
+                iterator& operator++()
+                {
+                    ++at;
+                    return *this;
+                }
+                bool operator==(const iterator& other) const { return at == other.at; }
+            };
+            const CalendarStore::CollectionIndex& index;
+            const std::vector<quint32>& slots;
+            iterator begin() const { return { &index, slots.begin() }; }
+            iterator end() const { return { &index, slots.end() }; }
+        };
+        SeriesList series() const { return { index, seriesSlots }; }
         // The calendar the kept events show; another one (its title, colour or writability
         // changed, or the account's addresses) makes them again.
         EKCalendarPtr madeCalendar;
