@@ -151,6 +151,9 @@ private:
                                      : static_cast<const TierBucket&>(bucket).entries.size();
     }
     void dropMadeIn(Bucket& bucket, quint64 keepStamp);
+    template <typename F>
+    static void walkTier(TierBucket& bucket, qint64 base, qint64 lo, qint64 hi, F& f);
+    template <typename F> void walkLongest(qint64 lo, qint64 hi, F& f);
 
     std::array<Buckets, kTiers> m_tiers;
     // The buckets of each tier by number as well: taking a file's entries out finds each of
@@ -161,6 +164,34 @@ private:
     std::size_t m_made = 0;
 };
 
+// The walk of one bucket is a function of its own, with f and what it calls made part of it
+// (flatten): a compiler left to itself calls f for each entry found, which costs a warm query
+// a fifth of its time.
+template <typename F>
+Q_NEVER_INLINE __attribute__((flatten)) void IntervalIndex::walkTier(
+    TierBucket& bucket, qint64 base, qint64 lo, qint64 hi, F& f)
+{
+    const TierEntry* entries = bucket.entries.data();
+    const std::size_t count = bucket.entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const qint64 start = base + entries[i].offset;
+        const qint64 end = start + entries[i].length;
+        if (overlaps(start, end, lo, hi))
+            f(IndexEntry { start, end, entries[i].slot, entries[i].item }, bucket, i);
+    }
+}
+
+template <typename F>
+Q_NEVER_INLINE __attribute__((flatten)) void IntervalIndex::walkLongest(qint64 lo, qint64 hi, F& f)
+{
+    const IndexEntry* entries = m_longest.entries.data();
+    const std::size_t count = m_longest.entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (overlaps(entries[i].start, entries[i].end, lo, hi))
+            f(entries[i], m_longest, i);
+    }
+}
+
 template <typename F> void IntervalIndex::forEachOverlappingIn(qint64 lo, qint64 hi, F&& f)
 {
     for (int tier = 0; tier < kTiers; ++tier) {
@@ -170,26 +201,11 @@ template <typename F> void IntervalIndex::forEachOverlappingIn(qint64 lo, qint64
         const qint64 width = widthOf(tier);
         const qint64 last = bucketOf(hi - 1, width);
         for (auto it = buckets.lower_bound(bucketOf(lo - width, width));
-             it != buckets.end() && it->first <= last; ++it) {
-            TierBucket& bucket = it->second;
-            const qint64 base = it->first * width;
-            const TierEntry* entries = bucket.entries.data();
-            const std::size_t count = bucket.entries.size();
-            for (std::size_t i = 0; i < count; ++i) {
-                const qint64 start = base + entries[i].offset;
-                const qint64 end = start + entries[i].length;
-                if (overlaps(start, end, lo, hi))
-                    f(IndexEntry { start, end, entries[i].slot, entries[i].item },
-                        static_cast<Bucket&>(bucket), i);
-            }
-        }
+             it != buckets.end() && it->first <= last; ++it)
+            walkTier(it->second, it->first * width, lo, hi, f);
     }
-    const IndexEntry* entries = m_longest.entries.data();
-    const std::size_t count = m_longest.entries.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (overlaps(entries[i].start, entries[i].end, lo, hi))
-            f(entries[i], static_cast<Bucket&>(m_longest), i);
-    }
+    if (!m_longest.entries.empty())
+        walkLongest(lo, hi, f);
 }
 
 template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 hi, F&& f) const
