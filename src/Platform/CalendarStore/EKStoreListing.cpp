@@ -407,6 +407,8 @@ EKStoreRoot::ItemFile* EKStoreRoot::ItemFiles::make(QString path, qsizetype name
     } else {
         file = &m_records.emplace_back();
     }
+    // Paths are far shorter than that on every file system the store runs on.
+    Q_ASSERT(nameStart <= 0xffff);
     file->path = std::move(path);
     file->nameStart = quint16(nameStart);
     return file;
