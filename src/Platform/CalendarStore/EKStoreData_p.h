@@ -294,12 +294,41 @@ private:
     std::array<quint8, 16> m_bytes {};
 };
 
+// The master of a series: there when its start is valid, as the reader keeps no event without
+// one (a std::optional would cost 8 bytes more in every series). Reads as a std::optional.
+class MasterEvent
+{
+public:
+    MasterEvent() = default;
+    MasterEvent(std::nullopt_t) { }
+    MasterEvent& operator=(ParsedEvent event)
+    {
+        m_event = std::move(event);
+        return *this;
+    }
+    MasterEvent& operator=(std::nullopt_t)
+    {
+        m_event = ParsedEvent();
+        return *this;
+    }
+
+    bool has_value() const { return m_event.start.isValid(); }
+    explicit operator bool() const { return has_value(); }
+    const ParsedEvent& operator*() const { return m_event; }
+    ParsedEvent& operator*() { return m_event; }
+    const ParsedEvent* operator->() const { return &m_event; }
+    ParsedEvent* operator->() { return &m_event; }
+
+private:
+    ParsedEvent m_event;
+};
+
 // Every component of one UID in a file: the master and its overrides.
 struct Series
 {
     QString uid;
     ItemIdentifier identifier;
-    std::optional<ParsedEvent> master;
+    MasterEvent master;
     ApartList<ParsedEvent> overrides; // few series have any
     // None for a master without rules or dates, as most events are.
     Apart<SeriesRules> repetition;
