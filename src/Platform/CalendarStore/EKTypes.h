@@ -165,12 +165,34 @@ public:
     // A new event that the store has not saved yet.
     static std::shared_ptr<EKEvent> eventWithEventStore(EKEventStore& store);
 
-    EKEvent() = default;
+    EKEvent() { new (&m_record.held) Held(); }
     // A copy stands for the same stored item as read: it shares the store's record of what was
     // read, which nobody changes in place (a save gives the saved event a new one), and the
     // fields until either changes them, so editing the copy leaves the original as it was.
-    EKEvent(const EKEvent&) = default;
-    EKEvent& operator=(const EKEvent&) = default;
+    EKEvent(const EKEvent& other)
+        : m_details(other.m_details)
+        , m_startDate(other.m_startDate)
+        , m_endDate(other.m_endDate)
+        , m_occurrenceDate(other.m_occurrenceDate)
+        , m_isAllDay(other.m_isAllDay)
+        , m_hasOccurrenceDate(other.m_hasOccurrenceDate)
+    {
+        new (&m_record.held) Held(other.storeData());
+    }
+    EKEvent& operator=(const EKEvent& other)
+    {
+        if (this == &other)
+            return *this;
+        m_details = other.m_details;
+        m_startDate = other.m_startDate;
+        m_endDate = other.m_endDate;
+        m_occurrenceDate = other.m_occurrenceDate;
+        m_isAllDay = other.m_isAllDay;
+        m_hasOccurrenceDate = other.m_hasOccurrenceDate;
+        setStoreData(other.storeData());
+        return *this;
+    }
+    ~EKEvent() { resetRecord(); }
 
     // Shared by all occurrences of a repeating event; absent until the event is saved.
     std::optional<QString> eventIdentifier() const { return details().identifier; }
@@ -236,10 +258,26 @@ public:
         m_occurrenceDate = date.value_or(QDateTime());
     }
 
-    std::shared_ptr<const EKItemStoreData> storeData() const { return m_storeData; }
+    std::shared_ptr<const EKItemStoreData> storeData() const
+    {
+        return m_recordInBlock ? m_record.inBlock.lock() : m_record.held;
+    }
     void setStoreData(std::shared_ptr<const EKItemStoreData> data)
     {
-        m_storeData = std::move(data);
+        if (m_recordInBlock) {
+            resetRecord();
+            new (&m_record.held) Held();
+        }
+        m_record.held = std::move(data);
+    }
+    // For the store: the record lives in the block that holds this event, and whoever holds
+    // the event holds the block, so that the event refers to it without owning it (owning it,
+    // the block would own itself). A copy owns the record, and the block with it.
+    void setStoreDataInBlock(const std::shared_ptr<const EKItemStoreData>& record)
+    {
+        resetRecord();
+        new (&m_record.inBlock) InBlock(record);
+        m_recordInBlock = true;
     }
 
     // For the store: this event takes the other's fields as they are, sharing them.
@@ -262,13 +300,32 @@ private:
         return *m_details; // detaches from the events that shared it
     }
 
+    using Held = std::shared_ptr<const EKItemStoreData>;
+    using InBlock = std::weak_ptr<const EKItemStoreData>;
+    void resetRecord()
+    {
+        if (m_recordInBlock)
+            m_record.inBlock.~InBlock();
+        else
+            m_record.held.~Held();
+        m_recordInBlock = false;
+    }
+
     QSharedDataPointer<EKEventDetails> m_details;
     QDateTime m_startDate;
     QDateTime m_endDate;
     QDateTime m_occurrenceDate;
     bool m_isAllDay = false;
     bool m_hasOccurrenceDate = false;
-    std::shared_ptr<const EKItemStoreData> m_storeData;
+    bool m_recordInBlock = false;
+    // The store's record of the item: held, or in the event's block (one or the other, in the
+    // room of one, as every occurrence a query hands out has one).
+    union Record {
+        Record() { }
+        ~Record() { }
+        Held held;
+        InBlock inBlock;
+    } m_record;
 };
 using EKEventPtr = std::shared_ptr<EKEvent>;
 // An event that nothing changes any more: what records hold and what crosses threads.
