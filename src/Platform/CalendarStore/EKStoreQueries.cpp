@@ -19,7 +19,7 @@ constexpr int kExpansionRounds = 8;
 constexpr std::size_t kParallelEvents = 4096;
 // How many events a query makes before it fills them: what it keeps of each meanwhile stays
 // small.
-constexpr std::size_t kBatchEvents = 16384;
+constexpr std::size_t kBatchEvents = std::size_t(1) << 16;
 // How many events a query makes in one block.
 constexpr std::size_t kBlockEvents = 32;
 // How many events the store keeps to hand out again, at most (about 0.2 KB each): past it, the
@@ -245,73 +245,84 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     // made; any other component gives one event to a query.
     const bool parallel = hitCount >= kParallelEvents;
     EventBlocks blocks(hitCount);
+    // A hit's event, and what it is filled from.
     struct Pending
     {
+        EventBlocks::Made* made;
         struct
         {
             qint64 start;
             quint32 slot;
             qint32 item;
-        } entry; // of the IndexEntry, what the event is made from
+        } entry; // of the IndexEntry
         quint32 collection;
-        EventBlocks::Made* made;
-        const EventBlocks::Made* same; // the first of its series, for a later occurrence
     };
+    static_assert(sizeof(Pending) == 32);
     std::vector<Pending> batch;
     batch.reserve(std::min(hitCount, kBatchEvents));
     std::vector<quint32> firstsInBatch;
     // The first event made of each series' master, by collection and slot.
     QHash<quint64, const EventBlocks::Made*> firstOfSeries;
+    auto seriesKey
+        = [](quint32 collection, quint32 slot) { return (quint64(collection) << 32) | slot; };
     auto fillBatch = [&] {
-        auto fillFirst = [&](const Pending& h) {
+        auto fillFirst = [&](std::size_t i) {
+            const Pending& h = batch[i];
+            EventBlocks::Made& made = *h.made;
             const Series& series = seriesOf(h);
-            fillItem(h.made->event, const_cast<EKStoredItem&>(*h.made->data.stored), originOf(h),
-                series, itemOf(h, series));
+            fillItem(made.event, const_cast<EKStoredItem&>(*made.data.stored), originOf(h), series,
+                itemOf(h, series));
         };
-        auto fill = [&](const Pending& h) {
-            if (h.same)
-                shareItem(h.made->event, h.made->data, h.same->event, h.same->data);
+        auto fill = [&](std::size_t i) {
+            const Pending& h = batch[i];
+            EventBlocks::Made& made = *h.made;
+            if (h.entry.item == IndexEntry::kMasterOccurrence) {
+                const EventBlocks::Made* same
+                    = firstOfSeries.value(seriesKey(h.collection, h.entry.slot));
+                if (same != &made)
+                    shareItem(made.event, made.data, same->event, same->data);
+            }
             ItemOrigin origin = originOf(h);
             origin.sharedTimes = parallel;
             const Series& series = seriesOf(h);
             fillOccurrence(
-                h.made->event, h.made->data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+                made.event, made.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
         };
         if (!parallel) {
             for (quint32 first : firstsInBatch)
-                fillFirst(batch[first]);
-            for (const Pending& h : batch)
-                fill(h);
+                fillFirst(first);
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                fill(i);
         } else {
-            inParts(
-                firstsInBatch.size(), [&](std::size_t k) { fillFirst(batch[firstsInBatch[k]]); });
-            inParts(batch.size(), [&](std::size_t i) { fill(batch[i]); });
+            inParts(firstsInBatch.size(), [&](std::size_t k) { fillFirst(firstsInBatch[k]); });
+            inParts(batch.size(), fill);
         }
         batch.clear();
         firstsInBatch.clear();
     };
     // Makes the event of a hit at the end of the result; it is filled with its batch.
+    std::size_t made = 0;
     auto make = [&](const Hit& h) {
+        // The threads look up the times of a batch: none may be let go before it is filled.
         if (batch.empty() && parallel)
-            m_times.makeRoom(2 * qsizetype(kBatchEvents));
-        EventBlocks::Made* made = blocks.next(out);
-        const EventBlocks::Made* same = nullptr;
+            m_times.makeRoom(2 * qsizetype(std::min(kBatchEvents, hitCount - made)));
+        ++made;
+        EventBlocks::Made* event = blocks.next(out);
+        bool first = true;
         if (h.entry.item == IndexEntry::kMasterOccurrence) {
-            const quint64 series = (quint64(h.collection) << 32) | h.entry.slot;
-            const auto first = firstOfSeries.constFind(series);
-            if (first != firstOfSeries.cend())
-                same = *first;
-            else
-                firstOfSeries.insert(series, made);
+            const quint64 series = seriesKey(h.collection, h.entry.slot);
+            first = !firstOfSeries.contains(series);
+            if (first)
+                firstOfSeries.insert(series, event);
         }
-        if (!same) {
+        if (first) {
             firstsInBatch.push_back(quint32(batch.size()));
-            made->data.stored = std::make_shared<EKStoredItem>();
+            event->data.stored = std::make_shared<EKStoredItem>();
             // The first field set makes the event's fields: here, not on a thread.
-            made->event.setCalendar(chosen[h.collection]->eventCalendar);
+            event->event.setCalendar(chosen[h.collection]->eventCalendar);
         }
         batch.push_back(
-            Pending { { h.entry.start, h.entry.slot, h.entry.item }, h.collection, made, same });
+            Pending { event, { h.entry.start, h.entry.slot, h.entry.item }, h.collection });
         if (parallel)
             makeTimes(h);
         if (batch.size() == kBatchEvents)
