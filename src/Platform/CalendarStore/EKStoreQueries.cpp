@@ -32,7 +32,8 @@ constexpr quint64 kRecountStamp = quint64(1) << 63;
 
 // The events a query makes, in blocks of a few with their records: a block is one allocation
 // with one count of owners, where each event and each record would take one of each. Whoever
-// holds an event holds its block; a block goes when the last of its events does.
+// holds an event holds its block; a block goes when the last of its events does (an event
+// held alone keeps a few kilobytes, so blocks stay small).
 class EventBlocks
 {
 public:
