@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CalendarStore/EKStoreIndexKeys_p.h"
 #include "Platform/CalendarStore/EKTypes.h"
 
 #include <QByteArray>
@@ -172,7 +173,7 @@ struct Series
     }
 
     // The occurrence index, built on demand and extended when a later query reaches further.
-    std::vector<qint64> occurrences; // sorted keys
+    OccurrenceKeys occurrences; // sorted keys
     qint64 expandedUntil = 0; // keys below this are in the index
     bool expansionComplete = false;
     bool capLogged = false;

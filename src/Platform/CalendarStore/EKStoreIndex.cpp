@@ -8,6 +8,10 @@ namespace CalendarStore {
 
 int IntervalIndex::tierOf(qint64 length)
 {
+    // A tier's entries keep their start in the bucket and their length in 32 bits.
+    static_assert(widthOf(kTiers - 1) <= qint64(0xffffffff));
+    if (length < 0)
+        return kTiers;
     for (int tier = 0; tier < kTiers; ++tier) {
         if (length <= widthOf(tier))
             return tier;
@@ -15,34 +19,46 @@ int IntervalIndex::tierOf(qint64 length)
     return kTiers;
 }
 
+template <typename Entry> void IntervalIndex::makeRoom(std::vector<Entry>& entries)
+{
+    if (entries.size() == entries.capacity())
+        entries.reserve(entries.size() + std::max<std::size_t>(4, entries.size() / 4));
+}
+
 void IntervalIndex::insert(const IndexEntry& entry)
 {
     ++m_size;
     const int tier = tierOf(entry.end - entry.start);
-    Bucket* bucket = &m_longest;
-    if (tier < kTiers) {
-        const qint64 number = bucketOf(entry.start, widthOf(tier));
-        bucket = &m_tiers[std::size_t(tier)][number];
-        if (bucket->entries.empty())
-            m_byNumber[std::size_t(tier)].insert(number, bucket);
+    if (tier == kTiers) {
+        makeRoom(m_longest.entries);
+        m_longest.entries.push_back(entry);
+        if (!m_longest.made.empty())
+            m_longest.made.emplace_back();
+        return;
     }
-    bucket->entries.push_back(entry);
-    if (!bucket->made.empty())
-        bucket->made.emplace_back();
+    const qint64 width = widthOf(tier);
+    const qint64 number = bucketOf(entry.start, width);
+    TierBucket& bucket = m_tiers[std::size_t(tier)][number];
+    if (bucket.entries.empty())
+        m_byNumber[std::size_t(tier)].insert(number, &bucket);
+    makeRoom(bucket.entries);
+    bucket.entries.push_back(TierEntry { quint32(entry.start - number * width),
+        quint32(entry.end - entry.start), entry.slot, entry.item });
+    if (!bucket.made.empty())
+        bucket.made.emplace_back();
 }
 
 void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
 {
     if (entries.empty())
         return;
-    m_size += entries.size();
     const int tier = tierOf(entries.front().end - entries.front().start);
     if (tier == kTiers) {
-        m_longest.entries.insert(m_longest.entries.end(), entries.begin(), entries.end());
-        if (!m_longest.made.empty())
-            m_longest.made.resize(m_longest.entries.size());
+        for (const IndexEntry& entry : entries)
+            insert(entry);
         return;
     }
+    m_size += entries.size();
     Buckets& buckets = m_tiers[std::size_t(tier)];
     const qint64 width = widthOf(tier);
     auto next = buckets.end();
@@ -55,26 +71,43 @@ void IntervalIndex::insertRun(const std::vector<IndexEntry>& entries)
             if (bucket->second.entries.empty())
                 m_byNumber[std::size_t(tier)].insert(number, &bucket->second);
         }
-        bucket->second.entries.push_back(entry);
-        if (!bucket->second.made.empty())
-            bucket->second.made.emplace_back();
+        TierBucket& b = bucket->second;
+        makeRoom(b.entries);
+        b.entries.push_back(TierEntry { quint32(entry.start - number * width),
+            quint32(entry.end - entry.start), entry.slot, entry.item });
+        if (!b.made.empty())
+            b.made.emplace_back();
     }
 }
 
-std::pair<int, IntervalIndex::Bucket*> IntervalIndex::bucketFor(qint64 start, qint64 end)
+IntervalIndex::Found IntervalIndex::bucketFor(qint64 start, qint64 end)
 {
     const int tier = tierOf(end - start);
     if (tier == kTiers)
-        return { tier, &m_longest };
-    return { tier, m_byNumber[std::size_t(tier)].value(bucketOf(start, widthOf(tier))) };
+        return { tier, &m_longest, 0 };
+    const qint64 width = widthOf(tier);
+    const qint64 number = bucketOf(start, width);
+    return { tier, m_byNumber[std::size_t(tier)].value(number), number * width };
 }
 
 qsizetype IntervalIndex::placeOf(
-    const Bucket& bucket, quint32 slot, qint64 start, qint64 end, qint32 item)
+    const Found& found, quint32 slot, qint64 start, qint64 end, qint32 item) const
 {
-    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
-        const IndexEntry& e = bucket.entries[i];
-        if (e.slot == slot && e.start == start && e.end == end && e.item == item)
+    if (found.tier == kTiers) {
+        const std::vector<IndexEntry>& entries = m_longest.entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const IndexEntry& e = entries[i];
+            if (e.slot == slot && e.start == start && e.end == end && e.item == item)
+                return qsizetype(i);
+        }
+        return -1;
+    }
+    const auto offset = quint32(start - found.base);
+    const auto length = quint32(end - start);
+    const std::vector<TierEntry>& entries = static_cast<const TierBucket*>(found.bucket)->entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TierEntry& e = entries[i];
+        if (e.slot == slot && e.offset == offset && e.length == length && e.item == item)
             return qsizetype(i);
     }
     return -1;
@@ -82,51 +115,61 @@ qsizetype IntervalIndex::placeOf(
 
 void IntervalIndex::remove(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
-    const auto [tier, bucket] = bucketFor(start, end);
-    if (!bucket)
+    const Found found = bucketFor(start, end);
+    if (!found.bucket)
         return;
-    const qsizetype at = placeOf(*bucket, slot, start, end, item);
+    const qsizetype at = placeOf(found, slot, start, end, item);
     if (at < 0)
         return;
-    bucket->entries[std::size_t(at)] = bucket->entries.back();
-    bucket->entries.pop_back();
+    Bucket& bucket = *found.bucket;
+    bool emptied = false;
+    if (found.tier == kTiers) {
+        m_longest.entries[std::size_t(at)] = m_longest.entries.back();
+        m_longest.entries.pop_back();
+    } else {
+        std::vector<TierEntry>& entries = static_cast<TierBucket&>(bucket).entries;
+        entries[std::size_t(at)] = entries.back();
+        entries.pop_back();
+        emptied = entries.empty();
+    }
     --m_size;
-    if (!bucket->made.empty()) {
-        if (bucket->made[std::size_t(at)].event) {
-            --bucket->held;
+    if (!bucket.made.empty()) {
+        if (bucket.made[std::size_t(at)].event) {
+            --bucket.held;
             --m_made;
         }
-        bucket->made[std::size_t(at)] = std::move(bucket->made.back());
-        bucket->made.pop_back();
-        if (bucket->held == 0)
-            bucket->made = std::vector<MadeEvent>();
+        bucket.made[std::size_t(at)] = std::move(bucket.made.back());
+        bucket.made.pop_back();
+        if (bucket.held == 0)
+            bucket.made = std::vector<MadeEvent>();
     }
-    if (bucket->entries.empty() && tier < kTiers) {
-        const qint64 number = bucketOf(start, widthOf(tier));
-        m_byNumber[std::size_t(tier)].remove(number);
-        m_tiers[std::size_t(tier)].erase(number);
+    if (emptied) {
+        const qint64 number = bucketOf(start, widthOf(found.tier));
+        m_byNumber[std::size_t(found.tier)].remove(number);
+        m_tiers[std::size_t(found.tier)].erase(number);
     }
 }
 
 void IntervalIndex::forgetMade(quint32 slot, qint64 start, qint64 end, qint32 item)
 {
-    Bucket* bucket = bucketFor(start, end).second;
-    if (!bucket || bucket->made.empty())
+    const Found found = bucketFor(start, end);
+    if (!found.bucket || found.bucket->made.empty())
         return;
-    const qsizetype at = placeOf(*bucket, slot, start, end, item);
-    if (at < 0 || !bucket->made[std::size_t(at)].event)
+    Bucket& bucket = *found.bucket;
+    const qsizetype at = placeOf(found, slot, start, end, item);
+    if (at < 0 || !bucket.made[std::size_t(at)].event)
         return;
-    bucket->made[std::size_t(at)] = MadeEvent();
+    bucket.made[std::size_t(at)] = MadeEvent();
     --m_made;
-    if (--bucket->held == 0)
-        bucket->made = std::vector<MadeEvent>();
+    if (--bucket.held == 0)
+        bucket.made = std::vector<MadeEvent>();
 }
 
 void IntervalIndex::keepMade(
     Bucket& bucket, std::size_t place, EKEventConstPtr event, quint64 stamp)
 {
     if (bucket.made.empty())
-        bucket.made.resize(bucket.entries.size());
+        bucket.made.resize(entryCount(bucket));
     MadeEvent& made = bucket.made[place];
     if (!made.event) {
         ++bucket.held;
@@ -224,10 +267,8 @@ void CollectionIndex::sync(
     const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series)
 {
     // The first sync makes every slot: made at once, the slots take no room to grow in.
-    if (m_slots.empty()) {
+    if (m_slots.empty())
         m_slots.reserve(series.size());
-        m_given.reserve(series.size());
-    }
     std::vector<bool> kept(m_slots.size(), false);
     for (const auto& [file, s] : series) {
         const qint64 at = slotOf(s.get());
@@ -243,19 +284,18 @@ void CollectionIndex::sync(
         kept[std::size_t(s->indexSlot)] = true;
     }
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i].live && !kept[i])
+        if (m_slots[i].series && !kept[i])
             drop(quint32(i));
     }
 }
 
-void CollectionIndex::replace(
+quint32 CollectionIndex::replace(
     const Series* old, const void* file, const std::shared_ptr<Series>& series)
 {
     const qint64 at = slotOf(old);
     if (at < 0 || !sameTimes(*m_slots[std::size_t(at)].series, *series)) {
         remove(old);
-        add(file, series);
-        return;
+        return add(file, series);
     }
     // The same occurrences: the entries stay where they are, the series takes over what the
     // old one expanded, and only the events kept for them go.
@@ -278,6 +318,7 @@ void CollectionIndex::replace(
     after.indexSlot = qint32(index);
     slot.file = file;
     slot.series = series;
+    return index;
 }
 
 void CollectionIndex::remove(const Series* series)
@@ -287,7 +328,7 @@ void CollectionIndex::remove(const Series* series)
         drop(quint32(at));
 }
 
-void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
+quint32 CollectionIndex::add(const void* file, const std::shared_ptr<Series>& series)
 {
     quint32 index;
     if (!m_free.empty()) {
@@ -296,13 +337,12 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
     } else {
         index = quint32(m_slots.size());
         m_slots.emplace_back();
-        m_given.emplace_back();
     }
-    m_given[index] = Given();
+    if (index < m_given.size())
+        m_given[index] = Given();
     IndexSlot& slot = m_slots[index];
     slot.file = file;
     slot.series = series;
-    slot.live = true;
     series->indexSlot = qint32(index);
     const Series& s = *series;
     auto put = [&](const ParsedEvent& item, qint32 which) {
@@ -317,16 +357,17 @@ void CollectionIndex::add(const void* file, const std::shared_ptr<Series>& serie
             for (qsizetype i = 0; i < s.overrides.size(); ++i)
                 put(s.overrides.at(i), qint32(i));
         }
-        return;
+        return index;
     }
     for (qsizetype i = 0; i < s.overrides.size(); ++i)
         put(s.overrides.at(i), qint32(i));
     insertOccurrences(index, s.occurrences);
-    countLarge({}, s.occurrences);
+    countLarge(0, s.occurrences.size());
     queue(index);
+    return index;
 }
 
-void CollectionIndex::insertOccurrences(quint32 index, const std::vector<qint64>& keys)
+template <typename Keys> void CollectionIndex::insertOccurrences(quint32 index, const Keys& keys)
 {
     const Series& s = *m_slots[index].series;
     const ParsedEvent& master = *s.master;
@@ -379,17 +420,15 @@ void CollectionIndex::drop(quint32 index)
     });
     unqueue(index);
     if (slot.series->isRepeating())
-        countLarge(slot.series->occurrences, {});
+        countLarge(slot.series->occurrences.size(), 0);
     slot = IndexSlot();
     m_free.push_back(index);
 }
 
-void CollectionIndex::countLarge(
-    const std::vector<qint64>& before, const std::vector<qint64>& after)
+void CollectionIndex::countLarge(std::size_t before, std::size_t after)
 {
-    const auto large = [](const std::vector<qint64>& k) {
-        return k.size() > std::size_t(kMaxOccurrencesPerQuery);
-    };
+    const auto large
+        = [](std::size_t count) { return count > std::size_t(kMaxOccurrencesPerQuery); };
     m_largeSlots -= large(before) ? 1 : 0;
     m_largeSlots += large(after) ? 1 : 0;
 }
@@ -400,16 +439,19 @@ void CollectionIndex::queue(quint32 index)
     const Series& s = *slot.series;
     if (!s.isRepeating() || s.expansionComplete)
         return;
-    slot.pendingKey = std::max(s.expandedUntil, firstPossibleKey(s));
-    (isWallKind(s.master->start.kind) ? m_pendingWall : m_pendingEpoch)
-        .insert({ slot.pendingKey, index });
+    const qint64 key = std::max(s.expandedUntil, firstPossibleKey(s));
+    m_pendingKeys.insert(index, key);
+    (isWallKind(s.master->start.kind) ? m_pendingWall : m_pendingEpoch).insert({ key, index });
 }
 
 void CollectionIndex::unqueue(quint32 index)
 {
-    const IndexSlot& slot = m_slots[index];
-    m_pendingWall.erase({ slot.pendingKey, index });
-    m_pendingEpoch.erase({ slot.pendingKey, index });
+    const auto pending = m_pendingKeys.constFind(index);
+    if (pending == m_pendingKeys.cend())
+        return;
+    m_pendingWall.erase({ *pending, index });
+    m_pendingEpoch.erase({ *pending, index });
+    m_pendingKeys.erase(pending);
 }
 
 void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const
@@ -421,7 +463,7 @@ void CollectionIndex::needingExpansion(bool wall, qint64 hi, std::vector<quint32
     }
 }
 
-void CollectionIndex::expanded(quint32 index, const std::vector<qint64>& before)
+void CollectionIndex::expanded(quint32 index, const OccurrenceKeys& before)
 {
     const Series& s = *m_slots[index].series;
     unqueue(index);
@@ -454,16 +496,65 @@ void CollectionIndex::expanded(quint32 index, const std::vector<qint64>& before)
         }
     }
     insertOccurrences(index, added);
-    countLarge(before, s.occurrences);
+    countLarge(before.size(), s.occurrences.size());
     queue(index);
 }
 
-void CollectionIndex::expandedInPlace(const Series& series, const std::vector<qint64>& before)
+void CollectionIndex::expandedInPlace(const Series& series, const OccurrenceKeys& before)
 {
     // A series that does not repeat is indexed as its one event, whatever it expands to.
     const qint64 at = slotOf(&series);
     if (at >= 0 && series.isRepeating() && series.occurrences != before)
         expanded(quint32(at), before);
+}
+
+} // namespace CalendarStore
+
+namespace CalendarStore {
+
+OccurrenceKeys::OccurrenceKeys(const std::vector<qint64>& keys)
+    : m_size(quint32(keys.size()))
+{
+    if (keys.empty())
+        return;
+    const qint64 first = keys.front();
+    m_wide = quint64(keys.back() - first) > quint64(0xffffffff);
+    m_words = std::make_unique_for_overwrite<quint32[]>(wordCount());
+    quint32* w = m_words.get();
+    auto split = [](qint64 key, quint32* to) {
+        to[0] = quint32(quint64(key) >> 32);
+        to[1] = quint32(quint64(key));
+    };
+    if (m_wide) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            split(keys[i], w + 2 * i);
+        return;
+    }
+    split(first, w);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        w[2 + i] = quint32(keys[i] - first);
+}
+
+OccurrenceKeys::OccurrenceKeys(const OccurrenceKeys& other)
+    : m_size(other.m_size)
+    , m_wide(other.m_wide)
+{
+    if (m_size == 0)
+        return;
+    m_words = std::make_unique_for_overwrite<quint32[]>(wordCount());
+    std::copy_n(other.m_words.get(), wordCount(), m_words.get());
+}
+
+OccurrenceKeys& OccurrenceKeys::operator=(const OccurrenceKeys& other)
+{
+    if (this != &other)
+        *this = OccurrenceKeys(other);
+    return *this;
+}
+
+bool operator==(const OccurrenceKeys& a, const OccurrenceKeys& b)
+{
+    return a.m_size == b.m_size && std::equal(a.begin(), a.end(), b.begin());
 }
 
 } // namespace CalendarStore

@@ -42,16 +42,20 @@ struct MadeEvent
 // Entries of one key space, in tiers by length: a tier holds entries no longer than its
 // width, in buckets of that width by start, so that a window looks back one width for the
 // entries that start before it and reach into it. Entries longer than the widest tier (over
-// eleven years) are kept in a list of their own.
+// eleven years), or ending before they start, are kept in a list of their own.
+//
+// A bucket keeps its entries in 16 bytes each, as their start within the bucket and their
+// length (both below the tier's width), where an IndexEntry takes 24: a store holds hundreds
+// of thousands.
 //
 // The events kept for entries sit beside them in their bucket: a query finds the one of each
 // entry it walks without a search, and an entry taken out takes its kept event with it.
 class IntervalIndex
 {
 public:
+    // The events kept for the entries of a bucket, as a walk hands it out with each entry.
     struct Bucket
     {
-        std::vector<IndexEntry> entries;
         // Empty while none of the bucket's entries has an event kept, else one per entry.
         std::vector<MadeEvent> made;
         std::size_t held = 0; // the kept events among made
@@ -67,7 +71,7 @@ public:
     // overlaps when it starts inside.
     template <typename F> void forEachOverlapping(qint64 lo, qint64 hi, F&& f) const;
     // The same with the entry's bucket and place in it: f(const IndexEntry&, Bucket&, place).
-    // Both stand until the index changes.
+    // Both stand until the index changes; the entry is made for the call.
     template <typename F> void forEachOverlappingIn(qint64 lo, qint64 hi, F&& f);
     std::size_t size() const { return m_size; } // entries held
 
@@ -108,34 +112,88 @@ private:
     {
         return key >= 0 ? key / width : -((-key + width - 1) / width);
     }
-    using Buckets = std::map<qint64, Bucket>;
+    // An entry of a tier's bucket: its start from the bucket's first key, and its length.
+    struct TierEntry
+    {
+        quint32 offset = 0;
+        quint32 length = 0;
+        quint32 slot = 0;
+        qint32 item = 0;
+    };
+    static_assert(sizeof(TierEntry) == 16);
+    struct TierBucket : Bucket
+    {
+        std::vector<TierEntry> entries;
+    };
+    struct LongestBucket : Bucket
+    {
+        std::vector<IndexEntry> entries;
+    };
+    using Buckets = std::map<qint64, TierBucket>;
+    // Room for one more entry: a bucket grows by a quarter, not twice its size, as most take
+    // an entry or two at a time (a day of a series) and stay as they are then.
+    template <typename Entry> static void makeRoom(std::vector<Entry>& entries);
     // The bucket that holds the entries of this start and end (null when there is none), with
-    // its tier; the list of the longest is tier kTiers.
-    std::pair<int, Bucket*> bucketFor(qint64 start, qint64 end);
-    // The place of an entry in its bucket, or -1.
-    static qsizetype placeOf(
-        const Bucket& bucket, quint32 slot, qint64 start, qint64 end, qint32 item);
+    // its tier and first key; the list of the longest is tier kTiers.
+    struct Found
+    {
+        int tier = kTiers;
+        Bucket* bucket = nullptr;
+        qint64 base = 0;
+    };
+    Found bucketFor(qint64 start, qint64 end);
+    // The place of an entry in the bucket found for it, or -1.
+    qsizetype placeOf(
+        const Found& found, quint32 slot, qint64 start, qint64 end, qint32 item) const;
+    std::size_t entryCount(const Bucket& bucket) const
+    {
+        return &bucket == &m_longest ? m_longest.entries.size()
+                                     : static_cast<const TierBucket&>(bucket).entries.size();
+    }
     void dropMadeIn(Bucket& bucket, quint64 keepStamp);
+    template <typename F>
+    static void walkTier(TierBucket& bucket, qint64 base, qint64 lo, qint64 hi, F& f);
+    template <typename F> void walkLongest(qint64 lo, qint64 hi, F& f);
 
     std::array<Buckets, kTiers> m_tiers;
     // The buckets of each tier by number as well: taking a file's entries out finds each of
     // their buckets at once, where the map would walk down its tree.
-    std::array<QHash<qint64, Bucket*>, kTiers> m_byNumber;
-    Bucket m_longest;
+    std::array<QHash<qint64, TierBucket*>, kTiers> m_byNumber;
+    LongestBucket m_longest;
     std::size_t m_size = 0;
     std::size_t m_made = 0;
 };
 
+// The walk of one bucket is a function of its own, with f and what it calls made part of it
+// (flatten): a compiler left to itself calls f for each entry found, which costs a warm query
+// a fifth of its time.
+template <typename F>
+Q_NEVER_INLINE __attribute__((flatten)) void IntervalIndex::walkTier(
+    TierBucket& bucket, qint64 base, qint64 lo, qint64 hi, F& f)
+{
+    const TierEntry* entries = bucket.entries.data();
+    const std::size_t count = bucket.entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const qint64 start = base + entries[i].offset;
+        const qint64 end = start + entries[i].length;
+        if (overlaps(start, end, lo, hi))
+            f(IndexEntry { start, end, entries[i].slot, entries[i].item }, bucket, i);
+    }
+}
+
+template <typename F>
+Q_NEVER_INLINE __attribute__((flatten)) void IntervalIndex::walkLongest(qint64 lo, qint64 hi, F& f)
+{
+    const IndexEntry* entries = m_longest.entries.data();
+    const std::size_t count = m_longest.entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (overlaps(entries[i].start, entries[i].end, lo, hi))
+            f(entries[i], m_longest, i);
+    }
+}
+
 template <typename F> void IntervalIndex::forEachOverlappingIn(qint64 lo, qint64 hi, F&& f)
 {
-    auto walk = [&](Bucket& bucket) {
-        const IndexEntry* entries = bucket.entries.data();
-        const std::size_t count = bucket.entries.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (overlaps(entries[i].start, entries[i].end, lo, hi))
-                f(entries[i], bucket, i);
-        }
-    };
     for (int tier = 0; tier < kTiers; ++tier) {
         Buckets& buckets = m_tiers[std::size_t(tier)];
         if (buckets.empty())
@@ -144,9 +202,10 @@ template <typename F> void IntervalIndex::forEachOverlappingIn(qint64 lo, qint64
         const qint64 last = bucketOf(hi - 1, width);
         for (auto it = buckets.lower_bound(bucketOf(lo - width, width));
              it != buckets.end() && it->first <= last; ++it)
-            walk(it->second);
+            walkTier(it->second, it->first * width, lo, hi, f);
     }
-    walk(m_longest);
+    if (!m_longest.entries.empty())
+        walkLongest(lo, hi, f);
 }
 
 template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 hi, F&& f) const
@@ -162,9 +221,7 @@ template <typename F> void IntervalIndex::forEachOverlapping(qint64 lo, qint64 h
 struct IndexSlot
 {
     const void* file = nullptr; // the store's record of the file
-    std::shared_ptr<Series> series;
-    qint64 pendingKey = 0; // its place among the series waiting for expansion
-    bool live = false;
+    std::shared_ptr<Series> series; // null: a free slot
 };
 
 class CollectionIndex
@@ -174,8 +231,8 @@ public:
     void sync(const std::vector<std::pair<const void*, std::shared_ptr<Series>>>& series);
 
     // One series of a file in place of another: only their own entries and kept events are
-    // taken out and put in.
-    void replace(const Series* old, const void* file, const std::shared_ptr<Series>& series);
+    // taken out and put in. The slot of the new one.
+    quint32 replace(const Series* old, const void* file, const std::shared_ptr<Series>& series);
     // Takes out a series the index holds, with its entries and kept events.
     void remove(const Series* series);
 
@@ -184,10 +241,10 @@ public:
     void needingExpansion(bool wall, qint64 hi, std::vector<quint32>& out) const;
     // After the slot's series was expanded further: before is what its occurrences were, and
     // what the index held of it; the new ones go in, those no longer there go out.
-    void expanded(quint32 slot, const std::vector<qint64>& before);
+    void expanded(quint32 slot, const OccurrenceKeys& before);
     // The same for a series expanded where it stands, when the index holds it as a repeating
     // one and its occurrences changed.
-    void expandedInPlace(const Series& series, const std::vector<qint64>& before);
+    void expandedInPlace(const Series& series, const OccurrenceKeys& before);
 
     const IntervalIndex& space(bool wall) const { return wall ? m_wall : m_epoch; }
     IntervalIndex& space(bool wall) { return wall ? m_wall : m_epoch; }
@@ -210,6 +267,9 @@ public:
         // A series with no more occurrences indexed than that gives them all.
         if (m_largeSlots == 0)
             return true;
+        // Made at the first count: most stores have no such series.
+        if (slot >= m_given.size())
+            m_given.resize(m_slots.size());
         Given& given = m_given[slot];
         if (given.stamp != stamp) {
             given.stamp = stamp;
@@ -227,9 +287,9 @@ public:
     std::size_t madeCount() const { return m_epoch.madeCount() + m_wall.madeCount(); }
 
 private:
-    void add(const void* file, const std::shared_ptr<Series>& series);
+    quint32 add(const void* file, const std::shared_ptr<Series>& series);
     void drop(quint32 slot);
-    void insertOccurrences(quint32 slot, const std::vector<qint64>& keys);
+    template <typename Keys> void insertOccurrences(quint32 slot, const Keys& keys);
     void queue(quint32 slot);
     void unqueue(quint32 slot);
     // Calls f(space, start, end, item) for each entry of the slot in the index.
@@ -247,11 +307,13 @@ private:
         quint64 stamp = 0;
         int count = 0;
     };
-    std::vector<Given> m_given; // per slot
+    std::vector<Given> m_given; // per slot, once a slot is large
+    // The place of each series waiting for expansion among them.
+    QHash<quint32, qint64> m_pendingKeys;
     // Slots with more occurrences indexed than a query takes of one series.
     std::size_t m_largeSlots = 0;
     // Counts the slots whose occurrences in the index went from before to after.
-    void countLarge(const std::vector<qint64>& before, const std::vector<qint64>& after);
+    void countLarge(std::size_t before, std::size_t after);
 };
 
 } // namespace CalendarStore

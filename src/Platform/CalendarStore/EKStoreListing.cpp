@@ -386,6 +386,62 @@ bool EKStoreRoot::listAccount(Account& account)
     return changed;
 }
 
+EKStoreRoot::ItemFiles::iterator EKStoreRoot::ItemFiles::lowerBound(QStringView name)
+{
+    return std::lower_bound(m_sorted.begin(), m_sorted.end(), name,
+        [](const ItemFile* file, QStringView n) { return file->name() < n; });
+}
+
+EKStoreRoot::ItemFile* EKStoreRoot::ItemFiles::find(QStringView name)
+{
+    const auto at = lowerBound(name);
+    return at != m_sorted.end() && (*at)->name() == name ? *at : nullptr;
+}
+
+EKStoreRoot::ItemFile* EKStoreRoot::ItemFiles::make(QString path, qsizetype nameStart)
+{
+    ItemFile* file;
+    if (!m_free.empty()) {
+        file = m_free.back();
+        m_free.pop_back();
+    } else {
+        file = &m_records.emplace_back();
+    }
+    // Paths are far shorter than that on every file system the store runs on.
+    Q_ASSERT(nameStart <= 0xffff);
+    file->path = std::move(path);
+    file->nameStart = quint16(nameStart);
+    return file;
+}
+
+EKStoreRoot::ItemFile* EKStoreRoot::ItemFiles::insert(
+    iterator at, QString path, qsizetype nameStart)
+{
+    ItemFile* file = make(std::move(path), nameStart);
+    m_sorted.insert(at, file);
+    return file;
+}
+
+void EKStoreRoot::ItemFiles::release(ItemFile* file)
+{
+    *file = ItemFile();
+    m_free.push_back(file);
+}
+
+void EKStoreRoot::ItemFiles::erase(iterator at)
+{
+    release(*at);
+    m_sorted.erase(at);
+}
+
+void EKStoreRoot::ItemFiles::reorder(
+    std::vector<ItemFile*> sorted, const std::vector<ItemFile*>& gone)
+{
+    m_sorted = std::move(sorted);
+    for (ItemFile* file : gone)
+        release(file);
+}
+
 bool EKStoreRoot::listCollection(Collection& collection)
 {
     bool changed = false;
@@ -414,8 +470,8 @@ bool EKStoreRoot::listCollection(Collection& collection)
         if (writable)
             removeStaleTemporaries(collection.path, entries);
     }
-    // By name, so that each file goes in where the one before went: a first listing of a large
-    // folder costs no search of the map. What the listing saw carries its number.
+    // By name, beside the records in name order: the records of the files listed, in that
+    // order, are made in one walk, and those of files no longer there are found on the way.
     std::vector<const DirEntry*> items;
     items.reserve(std::size_t(entries.size()));
     for (const DirEntry& entry : entries) {
@@ -425,67 +481,58 @@ bool EKStoreRoot::listCollection(Collection& collection)
     std::sort(items.begin(), items.end(),
         [](const DirEntry* a, const DirEntry* b) { return a->name < b->name; });
     const quint32 listing = ++collection.listings;
-    auto next = collection.files.begin();
+    ItemFiles& files = collection.files;
+    std::vector<ItemFile*> order;
+    order.reserve(items.size());
+    std::vector<ItemFile*> gone;
+    auto old = files.begin();
     for (const DirEntry* entry : items) {
-        bool made = false;
-        const auto at = fileRecord(collection, next, entry->name, &made);
-        next = std::next(at);
-        ItemFile& file = at->second;
-        file.listing = listing;
-        if (made) {
-            collection.contentChanged = true;
-            collection.structureChanged = true;
-            collection.checkAllFiles = true;
-            changed = true;
-        }
-        if (file.size != entry->size || file.mtime != entry->mtime) {
-            file.size = entry->size;
-            file.mtime = entry->mtime;
-            file.parsedCurrent = false;
-            collection.contentChanged = true;
-            collection.checkAllFiles = true;
-            changed = true;
-        }
-    }
-    for (auto it = collection.files.begin(); it != collection.files.end();) {
-        if (it->second.listing != listing) {
-            if (it->second.parsing)
-                --collection.filesParsing;
-            it = collection.files.erase(it);
-            ++m_erasures;
-            collection.contentChanged = true;
-            collection.structureChanged = true;
-            changed = true;
+        const QStringView name(entry->name);
+        while (old != files.end() && (*old)->name() < name)
+            gone.push_back(*old++);
+        ItemFile* file;
+        if (old != files.end() && (*old)->name() == name) {
+            file = *old++;
         } else {
-            ++it;
+            file = files.make(childPath(collection.path, entry->name), collection.path.size() + 1);
+            collection.contentChanged = true;
+            collection.structureChanged = true;
+            collection.checkAllFiles = true;
+            changed = true;
+        }
+        order.push_back(file);
+        file->listing = listing;
+        if (file->size != entry->size || file->mtime != entry->mtime) {
+            file->size = entry->size;
+            file->mtime = entry->mtime;
+            file->parsedCurrent = false;
+            collection.contentChanged = true;
+            collection.checkAllFiles = true;
+            changed = true;
         }
     }
+    gone.insert(gone.end(), old, files.end());
+    for (const ItemFile* file : gone) {
+        if (file->parsing)
+            --collection.filesParsing;
+        ++m_erasures;
+        collection.contentChanged = true;
+        collection.structureChanged = true;
+        changed = true;
+    }
+    files.reorder(std::move(order), gone);
     return changed;
 }
 
-EKStoreRoot::ItemFiles::iterator EKStoreRoot::fileRecord(
-    Collection& collection, ItemFiles::iterator hint, const QString& name, bool* made)
+EKStoreRoot::ItemFile& EKStoreRoot::fileRecord(
+    Collection& collection, const QString& name, bool* made)
 {
     ItemFiles& files = collection.files;
-    const QStringView key(name);
-    if (hint != files.end() && hint->first == key)
-        return hint;
-    // The hint is where the name goes when the names before it are smaller and it is not.
-    if ((hint != files.end() && hint->first < key)
-        || (hint != files.begin() && !(std::prev(hint)->first < key))) {
-        hint = files.lower_bound(key);
-        if (hint != files.end() && hint->first == key)
-            return hint;
-    }
+    const auto at = files.lowerBound(name);
+    if (at != files.end() && (*at)->name() == name)
+        return **at;
     *made = true;
-    // The key views the path that the record holds from then on (a move keeps its buffer).
-    QString path = childPath(collection.path, name);
-    const QStringView ownName = QStringView(path).last(name.size());
-    const auto at = files.emplace_hint(hint, std::piecewise_construct,
-        std::forward_as_tuple(ownName), std::forward_as_tuple(std::move(path)));
-    Q_ASSERT(
-        at->first.data() == at->second.path.constData() + at->second.path.size() - name.size());
-    return at;
+    return *files.insert(at, childPath(collection.path, name), collection.path.size() + 1);
 }
 
 bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QString>& names)
@@ -509,9 +556,9 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
             = ::stat(QFile::encodeName(collection.path + u'/' + name).constData(), &st) == 0
             && S_ISREG(st.st_mode);
         if (!isItem) {
-            const auto found = collection.files.find(QStringView(name));
-            if (found != collection.files.end()) {
-                if (found->second.parsing)
+            const auto found = collection.files.lowerBound(name);
+            if (found != collection.files.end() && (*found)->name() == name) {
+                if ((*found)->parsing)
                     --collection.filesParsing;
                 collection.files.erase(found);
                 ++m_erasures;
@@ -522,9 +569,7 @@ bool EKStoreRoot::listCollectionEntries(Collection& collection, const QSet<QStri
             continue;
         }
         bool made = false;
-        ItemFile& file
-            = fileRecord(collection, collection.files.lower_bound(QStringView(name)), name, &made)
-                  ->second;
+        ItemFile& file = fileRecord(collection, name, &made);
         file.listing = collection.listings;
         collection.filesToCheck.insert(name);
         if (made) {
@@ -701,10 +746,9 @@ bool EKStoreRoot::installParsed(
             }
             if (!collection)
                 continue;
-            const auto found = collection->files.find(QStringView(job.name));
-            if (found == collection->files.end())
+            file = collection->files.find(job.name);
+            if (!file)
                 continue;
-            file = &found->second;
         }
         if (file->parsing) {
             file->parsing = false;
@@ -786,7 +830,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 // loads).
                 if (collection.filesParsing > 0)
                     leftToOthers = true;
-                auto look = [&](QStringView fname, ItemFile& file) {
+                auto look = [&](ItemFile& file) {
                     if (file.parsed && file.parsedCurrent)
                         return;
                     if (file.parsing)
@@ -813,7 +857,7 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                     job.group = groups.size() - 1;
                     job.collectionRecord = &collection;
                     job.fileRecord = &file;
-                    job.name = fname.toString();
+                    job.name = file.name().toString();
                     job.path = file.path;
                     job.size = file.size;
                     job.mtime = file.mtime;
@@ -821,13 +865,12 @@ void EKStoreRoot::parseChanged(QMutexLocker<QMutex>& locker)
                 };
                 // A change of named entries looks at those alone, not at every file.
                 if (collection.checkAllFiles) {
-                    for (auto& [fname, file] : collection.files)
-                        look(fname, file);
+                    for (ItemFile* file : collection.files)
+                        look(*file);
                 } else {
                     for (const QString& fname : std::as_const(collection.filesToCheck)) {
-                        const auto found = collection.files.find(fname);
-                        if (found != collection.files.end())
-                            look(found->first, found->second);
+                        if (ItemFile* file = collection.files.find(fname))
+                            look(*file);
                     }
                 }
                 collection.checkAllFiles = false;
@@ -881,7 +924,8 @@ void EKStoreRoot::parseWrittenLocked(const QStringList& paths)
 {
     for (auto& [name, account] : m_accounts) {
         for (auto& [cname, collection] : account.collections) {
-            for (auto& [fname, file] : collection.files) {
+            for (ItemFile* record : collection.files) {
+                ItemFile& file = *record;
                 if (!paths.contains(file.path))
                     continue;
                 const ReadResult read = readItemFile(file.path);
@@ -944,21 +988,31 @@ bool EKStoreRoot::updateReparsed(Collection& collection)
         const auto todos = placesOf(collection.todos, file);
         if (todos.first != todos.second)
             return false;
-        const auto places = placesOf(collection.series, file);
+        CollectionIndex& index = collection.index;
+        const auto places = std::equal_range(collection.seriesSlots.begin(),
+            collection.seriesSlots.end(), file->path, [&index](const auto& a, const auto& b) {
+                auto pathOf = [&index](quint32 slot) -> const QString& {
+                    return static_cast<const ItemFile*>(index.slot(slot).file)->path;
+                };
+                if constexpr (std::is_same_v<std::decay_t<decltype(a)>, QString>)
+                    return a < pathOf(b);
+                else
+                    return pathOf(a) < b;
+            });
         if (std::size_t(places.second - places.first) != parsed->series.size())
             return false;
         for (std::size_t k = 0; k < parsed->series.size(); ++k) {
-            if (places.first[k].first != file
-                || places.first[k].second->identifier != parsed->series[k]->identifier)
+            const IndexSlot& slot = index.slot(places.first[k]);
+            if (slot.file != file || slot.series->identifier != parsed->series[k]->identifier)
                 return false;
         }
         // Only the file's own entries and kept events are taken out and put in.
         for (std::size_t k = 0; k < parsed->series.size(); ++k) {
-            auto& [owner, series] = places.first[k];
-            if (series == parsed->series[k])
+            quint32& at = places.first[k];
+            const Series* old = index.slot(at).series.get();
+            if (old == parsed->series[k].get())
                 continue;
-            collection.index.replace(series.get(), file, parsed->series[k]);
-            series = parsed->series[k];
+            at = index.replace(old, file, parsed->series[k]);
         }
     }
     return true;
@@ -975,14 +1029,16 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
     collection.structureChanged = false;
     // Its room goes too: after a first load it held every file.
     collection.reparsed = std::vector<const ItemFile*>();
-    collection.series.clear();
-    collection.series.reserve(collection.files.size()); // a series per file, most often
+    // A series per file, most often.
+    std::vector<std::pair<const void*, std::shared_ptr<Series>>> indexed;
+    indexed.reserve(collection.files.size());
     collection.todos.clear();
     bool hasEvents = false;
     bool hasTodos = false;
     QHash<QString, QString> seenEvents;
     QSet<QString> seenTodos;
-    for (const auto& [fname, file] : collection.files) {
+    for (const ItemFile* record : collection.files) {
+        const ItemFile& file = *record;
         if (!file.parsed || !file.parsed->usable)
             continue;
         hasEvents = hasEvents || file.parsed->hasEvents;
@@ -995,7 +1051,7 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
                 continue;
             }
             seenEvents.insert(series->identifier, file.path);
-            collection.series.emplace_back(&file, series);
+            indexed.emplace_back(&file, series);
         }
         for (const ParsedTodo& todo : file.parsed->todos) {
             if (seenTodos.contains(todo.identifier)) {
@@ -1007,11 +1063,11 @@ void EKStoreRoot::rebuildCollection(const Account& account, Collection& collecti
             collection.todos.emplace_back(&file, &todo);
         }
     }
-    std::vector<std::pair<const void*, std::shared_ptr<Series>>> indexed;
-    indexed.reserve(collection.series.size());
-    for (const auto& [file, series] : collection.series)
-        indexed.emplace_back(file, series);
     collection.index.sync(indexed);
+    collection.seriesSlots = std::vector<quint32>();
+    collection.seriesSlots.reserve(indexed.size());
+    for (const auto& [file, series] : indexed)
+        collection.seriesSlots.push_back(quint32(series->indexSlot));
     // Which side the collection shows: its "components" file, else what its items are.
     bool showsEvents = false;
     bool showsTodos = false;

@@ -438,9 +438,9 @@ bool EKStoreRoot::expandFor(const std::vector<Collection*>& collections,
         const bool further = job.work.expandedUntil > series.expandedUntil
             || (job.work.expansionComplete && !series.expansionComplete);
         // What the index holds of the series, so that it takes the difference.
-        const std::vector<qint64> before = further
+        const OccurrenceKeys before = further
             ? std::exchange(series.occurrences, std::move(job.work.occurrences))
-            : std::vector<qint64>();
+            : OccurrenceKeys();
         if (further) {
             series.expandedUntil = job.work.expandedUntil;
             series.expansionComplete = job.work.expansionComplete;
@@ -543,11 +543,11 @@ EKEventPtr EKStoreRoot::event(const QString& identifier)
         for (auto& [cname, collection] : account.collections) {
             if (!isShown(collection.eventCalendar))
                 continue;
-            for (auto& [file, series] : collection.series) {
+            for (const auto [file, series] : collection.series()) {
                 if (series->identifier != identifier)
                     continue;
                 // Its first occurrence may take an expansion, which the index then holds.
-                const std::vector<qint64> before = series->occurrences;
+                const OccurrenceKeys before = series->occurrences;
                 EKEventPtr found = firstEvent(
                     originOf(account, collection, *file, EKEntityType::Event), *series);
                 collection.index.expandedInPlace(*series, before);

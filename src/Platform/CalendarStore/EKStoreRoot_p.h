@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -97,26 +98,52 @@ private:
     // One per item file of the store: kept small.
     struct ItemFile
     {
-        explicit ItemFile(QString filePath)
-            : path(std::move(filePath))
-        {
-        }
-        // A copy would leave its key viewing the path of the original.
-        ItemFile(const ItemFile&) = delete;
-        ItemFile& operator=(const ItemFile&) = delete;
-        // Never changes: the key of the file in its collection is a view of its name in it.
-        const QString path;
+        QString path;
         qint64 size = -1;
         qint64 mtime = 0;
         std::shared_ptr<CalendarStore::ParsedFile> parsed;
         quint32 listing = 0; // the last listing of its folder that saw it
+        quint16 nameStart = 0; // where its name begins in path
         bool parsing = false; // a thread reads and parses it without the lock
         // parsed is what the file held at the size and time above, and it stood still while
         // it was read.
         bool parsedCurrent = false;
+
+        QStringView name() const { return QStringView(path).sliced(nameStart); }
     };
-    // A collection's item files by name, each name a view of the file's own path.
-    using ItemFiles = std::map<QStringView, ItemFile, std::less<>>;
+    // A collection's item files by name: their records in blocks, which keep their place while
+    // the files come and go, and a list of them in name order (a map would take a node of 112
+    // bytes for each).
+    class ItemFiles
+    {
+    public:
+        using iterator = std::vector<ItemFile*>::iterator;
+        using const_iterator = std::vector<ItemFile*>::const_iterator;
+
+        iterator begin() { return m_sorted.begin(); }
+        iterator end() { return m_sorted.end(); }
+        const_iterator begin() const { return m_sorted.begin(); }
+        const_iterator end() const { return m_sorted.end(); }
+        std::size_t size() const { return m_sorted.size(); }
+        iterator lowerBound(QStringView name);
+        // The record of the name, or null.
+        ItemFile* find(QStringView name);
+        // A new record for the file of path, whose name begins at nameStart, put in at the
+        // place (where its name goes in the order).
+        ItemFile* insert(iterator at, QString path, qsizetype nameStart);
+        void erase(iterator at);
+        // A new record, in no place of the order yet (see reorder).
+        ItemFile* make(QString path, qsizetype nameStart);
+        // The records of sorted in that order from now on; those of gone are taken away.
+        void reorder(std::vector<ItemFile*> sorted, const std::vector<ItemFile*>& gone);
+
+    private:
+        void release(ItemFile* file);
+
+        std::vector<ItemFile*> m_sorted;
+        std::deque<ItemFile> m_records;
+        std::vector<ItemFile*> m_free; // records of files taken away, for new ones
+    };
     struct Collection
     {
         QString path;
@@ -140,11 +167,37 @@ private:
         quint32 listings = 0;
         EKCalendarPtr eventCalendar;
         EKCalendarPtr reminderList;
-        // The series and reminders of the collection, one per identifier, files in name order.
-        std::vector<std::pair<const ItemFile*, std::shared_ptr<CalendarStore::Series>>> series;
+        // The series and reminders of the collection, one per identifier, files in name order:
+        // the series as their slots in the index, which holds them with their files.
+        std::vector<quint32> seriesSlots;
         std::vector<std::pair<const ItemFile*, const CalendarStore::ParsedTodo*>> todos;
         // The events of those series by time, with the events made for them.
         CalendarStore::CollectionIndex index;
+        // The series as (file, series) pairs, in their order.
+        struct SeriesList
+        {
+            struct iterator
+            {
+                const CalendarStore::CollectionIndex* index = nullptr;
+                std::vector<quint32>::const_iterator at;
+                std::pair<const ItemFile*, CalendarStore::Series*> operator*() const
+                {
+                    const CalendarStore::IndexSlot& slot = index->slot(*at);
+                    return { static_cast<const ItemFile*>(slot.file), slot.series.get() };
+                }
+                iterator& operator++()
+                {
+                    ++at;
+                    return *this;
+                }
+                bool operator==(const iterator& other) const { return at == other.at; }
+            };
+            const CalendarStore::CollectionIndex& index;
+            const std::vector<quint32>& slots;
+            iterator begin() const { return { &index, slots.begin() }; }
+            iterator end() const { return { &index, slots.end() }; }
+        };
+        SeriesList series() const { return { index, seriesSlots }; }
         // The calendar the kept events show; another one (its title, colour or writability
         // changed, or the account's addresses) makes them again.
         EKCalendarPtr madeCalendar;
@@ -169,9 +222,8 @@ private:
     bool listAccount(Account& account);
     bool listCollection(Collection& collection);
     // The record of the named item file of the collection, made when it has none (*made then
-    // true); hint: where the name goes, or close to it.
-    static ItemFiles::iterator fileRecord(
-        Collection& collection, ItemFiles::iterator hint, const QString& name, bool* made);
+    // true).
+    static ItemFile& fileRecord(Collection& collection, const QString& name, bool* made);
     // Looks at the named entries of a listed collection only.
     bool listCollectionEntries(Collection& collection, const QSet<QString>& names);
     bool processDirtyLocked();

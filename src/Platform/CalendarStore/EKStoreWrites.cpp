@@ -181,7 +181,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
         occurrenceKey = keyOf(*data->stored->occurrence);
     for (auto& [name, acc] : m_accounts) {
         for (auto& [cname, collection] : acc.collections) {
-            for (auto& [file, seriesPtr] : collection.series) {
+            for (const auto [file, seriesPtr] : collection.series()) {
                 Series& series = *seriesPtr;
                 if (file->path != path || (!inNewFile && series.uid != data->uid))
                     continue;
@@ -194,7 +194,7 @@ void EKStoreRoot::saveEvent(const EKEventPtr& event, EKSpan span)
                     }
                 }
                 if (!fresh && series.master) {
-                    const std::vector<qint64> before = series.occurrences;
+                    const OccurrenceKeys before = series.occurrences;
                     expandSeries(series, series.master->startKey() + 1, file->path);
                     collection.index.expandedInPlace(series, before);
                     fresh = makeEvent(origin, series, *series.master,

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void changedFileUpdatesOnlyItsEntries();
     void exceptionsAndOverridesChange();
     void removedFilesAndFolders();
+    void filesComeAndGoAmongOthers();
+    void keysFarApart();
     void filesThatChangeTheirEvents();
     void manyEventsAtOnce();
     void moreEventsThanTheStoreKeeps();
@@ -496,6 +498,85 @@ void EKStoreIndexTest::removedFilesAndFolders()
     events = query(store, from, to);
     QCOMPARE(events.size(), 1);
     QVERIFY(byTitle(events, u"Kept"_s));
+}
+
+void EKStoreIndexTest::filesComeAndGoAmongOthers()
+{
+    // Files that come and go between the names of others, over listings of the whole folder:
+    // each event is found once, with the contents of its own file.
+    StoreFixture fixture;
+    const QString calendar = eventCalendar(fixture);
+    const QDateTime at = rome(2025, 3, 10, 9);
+    auto write = [&](const QString& name, const QByteArray& title) {
+        return StoreFixture::writeItem(calendar, name + u".ics"_s,
+            StoreFixture::event(name.toLatin1(), title, at, at.addSecs(3600)));
+    };
+    const QString b = write(u"b"_s, "B");
+    write(u"d"_s, "D");
+    const QString f = write(u"f"_s, "F");
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    auto titles = [&] {
+        QStringList out;
+        for (const EKEventConstPtr& e : query(store, rome(2025, 3, 10), rome(2025, 3, 11)))
+            out << e->title().value_or(QString());
+        out.sort();
+        return out;
+    };
+    QCOMPARE(titles(), (QStringList { u"B"_s, u"D"_s, u"F"_s }));
+
+    QVERIFY(QFile::remove(b));
+    write(u"a"_s, "A");
+    write(u"c"_s, "C");
+    write(u"g"_s, "G");
+    QVERIFY(store.requestFullAccessToEvents());
+    QCOMPARE(titles(), (QStringList { u"A"_s, u"C"_s, u"D"_s, u"F"_s, u"G"_s }));
+
+    // A name that comes back, and the last one gone.
+    write(u"b"_s, "B again");
+    QVERIFY(QFile::remove(f));
+    QVERIFY(store.requestFullAccessToEvents());
+    QCOMPARE(titles(), (QStringList { u"A"_s, u"B again"_s, u"C"_s, u"D"_s, u"G"_s }));
+}
+
+void EKStoreIndexTest::keysFarApart()
+{
+    // A yearly series from 1860, whose occurrences span more than the index keeps in 32 bits
+    // from its first, and an event before 1970 that crosses midnight: found at both ends, and
+    // taken out with its file.
+    StoreFixture fixture;
+    const QString calendar = eventCalendar(fixture);
+    const QTimeZone utc = QTimeZone::utc();
+    writeUtcSeries(calendar, "yearly", "Yearly", 0,
+        QDateTime(QDate(1860, 3, 10), QTime(10, 0), utc), "PT1H", "FREQ=YEARLY");
+    const QString night = StoreFixture::writeItem(calendar, u"night.ics"_s,
+        StoreFixture::event("night", "Night", QDateTime(QDate(1965, 3, 9), QTime(23, 30), utc),
+            QDateTime(QDate(1965, 3, 10), QTime(0, 30), utc)));
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    auto at = [&](int year, int month, int day, int hour, int minute = 0) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute), utc);
+    };
+    QCOMPARE(startsOf(query(store, at(2026, 1, 1, 0), at(2027, 1, 1, 0)), u"Yearly 0"_s),
+        (QList<QDateTime> { at(2026, 3, 10, 10) }));
+    QCOMPARE(startsOf(query(store, at(1861, 1, 1, 0), at(1862, 1, 1, 0)), u"Yearly 0"_s),
+        (QList<QDateTime> { at(1861, 3, 10, 10) }));
+    QCOMPARE(query(store, at(1860, 3, 10, 10, 59), at(1860, 3, 10, 12)).size(), 1);
+    QCOMPARE(startsOf(query(store, at(1965, 3, 10, 0, 10), at(1965, 3, 10, 1)), u"Night"_s),
+        (QList<QDateTime> { at(1965, 3, 9, 23, 30) }));
+    QVERIFY(query(store, at(1965, 3, 10, 0, 30), at(1965, 3, 10, 1)).isEmpty());
+
+    // Another title a day later: the entries of the old one go, at both ends.
+    writeUtcSeries(calendar, "yearly", "Later", 0, QDateTime(QDate(1860, 3, 11), QTime(10, 0), utc),
+        "PT1H", "FREQ=YEARLY");
+    QVERIFY(QFile::remove(night));
+    QVERIFY(store.requestFullAccessToEvents());
+    const QList<EKEventConstPtr> late = query(store, at(2026, 1, 1, 0), at(2027, 1, 1, 0));
+    QCOMPARE(late.size(), 1);
+    QCOMPARE(startsOf(late, u"Later 0"_s), (QList<QDateTime> { at(2026, 3, 11, 10) }));
+    QCOMPARE(startsOf(query(store, at(1860, 1, 1, 0), at(1861, 1, 1, 0)), u"Later 0"_s),
+        (QList<QDateTime> { at(1860, 3, 11, 10) }));
+    QVERIFY(query(store, at(1965, 3, 9, 0), at(1965, 3, 11, 0)).isEmpty());
 }
 
 void EKStoreIndexTest::filesThatChangeTheirEvents()
