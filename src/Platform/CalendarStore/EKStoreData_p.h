@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -477,9 +478,44 @@ struct EKStoredItem
     std::shared_ptr<const CalendarStore::ParsedTodo> readTodo;
 };
 
+namespace CalendarStore {
+
+// An occurrence key or none, in the room of a key: none is the one value that no key takes
+// (keys are seconds of years that a calendar holds).
+class OptionalKey
+{
+public:
+    OptionalKey() = default;
+    OptionalKey(std::nullopt_t) { }
+    OptionalKey(qint64 key)
+        : m_key(key)
+    {
+        Q_ASSERT(key != kNone);
+    }
+    OptionalKey(std::optional<qint64> key)
+        : m_key(key.value_or(kNone))
+    {
+    }
+
+    bool has_value() const { return m_key != kNone; }
+    explicit operator bool() const { return has_value(); }
+    qint64 operator*() const { return m_key; }
+    operator std::optional<qint64>() const
+    {
+        return has_value() ? std::optional<qint64>(m_key) : std::nullopt;
+    }
+    friend bool operator==(OptionalKey a, OptionalKey b) { return a.m_key == b.m_key; }
+
+private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    qint64 m_key = kNone;
+};
+
+} // namespace CalendarStore
+
 // What the store keeps about an item or occurrence it handed out: where it came from and what
 // it read, so that a save writes only what the caller changed and never over a file changed
-// since.
+// since. Every occurrence a query hands out has one: kept small.
 struct EKItemStoreData
 {
     std::shared_ptr<const EKStoredItem> stored;
@@ -487,7 +523,7 @@ struct EKItemStoreData
     QString uid;
 
     // Events
-    std::optional<qint64> occurrenceKey;
+    CalendarStore::OptionalKey occurrenceKey;
     QDateTime readStart;
     QDateTime readEnd;
     bool isOverride = false;

@@ -17,6 +17,11 @@ constexpr qint64 kExpansionMarginSeconds = qint64(180) * 86400;
 constexpr int kExpansionRounds = 8;
 // From how many events a query makes them on the store's threads.
 constexpr std::size_t kParallelEvents = 4096;
+// How many events a query makes before it fills them: what it keeps of each meanwhile stays
+// small.
+constexpr std::size_t kBatchEvents = std::size_t(1) << 16;
+// How many events a query makes in one block.
+constexpr std::size_t kBlockEvents = 32;
 // How many events the store keeps to hand out again, at most (about 0.2 KB each): past it, the
 // events that the latest query did not take are let go.
 constexpr std::size_t kMaxKeptEvents = std::size_t(1) << 15;
@@ -24,6 +29,48 @@ constexpr std::size_t kMaxKeptEvents = std::size_t(1) << 15;
 constexpr quint64 kKeptEventQueries = 256;
 // The bit that sets the stamps of a query's second walk apart from every query's own.
 constexpr quint64 kRecountStamp = quint64(1) << 63;
+
+// The events a query makes, in blocks of a few with their records: a block is one allocation
+// with one count of owners, where each event and each record would take one of each. Whoever
+// holds an event holds its block; a block goes when the last of its events does (an event
+// held alone keeps a few kilobytes, so blocks stay small).
+class EventBlocks
+{
+public:
+    struct Made
+    {
+        EKEvent event;
+        EKItemStoreData data;
+    };
+
+    explicit EventBlocks(std::size_t count)
+        : m_left(count)
+    {
+    }
+
+    // A new event at the end of out, with its record.
+    Made* next(QList<EKEventConstPtr>& out)
+    {
+        if (m_used == m_size) {
+            m_size = std::clamp<std::size_t>(m_left, 1, kBlockEvents);
+            m_block = std::make_shared<Made[]>(m_size);
+            m_used = 0;
+        }
+        Made* made = &m_block[m_used++];
+        if (m_left > 0)
+            --m_left;
+        made->event.setStoreDataInBlock(
+            std::shared_ptr<const EKItemStoreData>(m_block, &made->data));
+        out << EKEventConstPtr(m_block, &made->event);
+        return made;
+    }
+
+private:
+    std::shared_ptr<Made[]> m_block;
+    std::size_t m_size = 0;
+    std::size_t m_used = 0;
+    std::size_t m_left = 0; // events still to make
+};
 
 bool isShown(const EKCalendarPtr& calendar)
 {
@@ -134,8 +181,8 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
     // What a query returns is kept up to a bound, the events of the latest queries first: a
     // query that returns more keeps none of those it makes (they go with its result). The
     // first walk gathers the hits of a query that keeps them; past the bound it only counts
-    // them, and a second walk makes them into a result sized once, keeping of each hit only
-    // what filling its event needs: what the making holds besides the result stays small.
+    // them, and a second walk makes them into a result sized once, a batch at a time: what the
+    // making holds besides the result stays small.
     std::vector<Hit> hits;
     std::vector<const EKEventConstPtr*> found;
     std::size_t hitCount = 0;
@@ -191,101 +238,103 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
                 work(i);
         });
     };
-    // The events go into the result as they are made, and are filled through these pointers
-    // (here or on the threads) before it leaves. An event that is not the first of its
-    // component takes the fields and record of the first (same).
-    struct Making
+    // The events are made here, in blocks (EventBlocks), in the order of the result, and
+    // filled in batches: here, or on the store's threads when the query makes many. Objects
+    // made on those threads would each sit in its thread's arena of the C library, which
+    // would hold far more memory once the caller frees them; the threads only fill. The
+    // occurrences of a series' master share the fields and the item's record of the first one
+    // made; any other component gives one event to a query.
+    const bool parallel = hitCount >= kParallelEvents;
+    EventBlocks blocks(hitCount);
+    // A hit's event, and what it is filled from.
+    struct Pending
     {
-        EKEvent* event;
-        EKItemStoreData* data;
-        const EKEvent* same;
-        const EKItemStoreData* sameData;
+        EventBlocks::Made* made;
+        struct
+        {
+            qint64 start;
+            quint32 slot;
+            qint32 item;
+        } entry; // of the IndexEntry
+        quint32 collection;
     };
-    struct First
-    {
-        std::size_t index;
-        EKStoredItem* stored;
-    };
-    std::vector<Making> making;
-    std::vector<First> firsts;
-    // The place in the result of the first event made for each component, by collection and
-    // component.
-    std::vector<QHash<quint64, quint32>> firstMade(chosen.size());
-    auto componentOf
-        = [](const auto& h) { return (quint64(h.entry.slot) << 32) | quint32(h.entry.item); };
-    // Makes the events of hits to keep at the end of the result. The objects are made on this
-    // thread: made on the store's threads, each in its thread's arena of the C library, they
-    // would hold far more memory once the caller frees them. The events of one component of a
-    // series share its fields and record: those of the first one made for it are filled first,
-    // and the others take them. The events are made one after another first, so that handing
-    // them out again walks memory in order.
-    auto makeEvents = [&](const std::vector<Hit>& part) {
-        const bool parallel = part.size() >= kParallelEvents;
-        const qsizetype base = out.size();
-        making.assign(part.size(), Making { nullptr, nullptr, nullptr, nullptr });
-        firsts.clear();
-        for (Making& m : making) {
-            auto event = std::make_shared<EKEvent>();
-            m.event = event.get();
-            out << EKEventConstPtr(std::move(event));
-        }
-        for (std::size_t i = 0; i < part.size(); ++i) {
-            const Hit& h = part[i];
-            Making& m = making[i];
-            auto data = std::make_shared<EKItemStoreData>();
-            m.data = data.get();
-            QHash<quint64, quint32>& made = firstMade[h.collection];
-            const auto first = made.constFind(componentOf(h));
-            if (first == made.cend()) {
-                made.insert(componentOf(h), quint32(base + qsizetype(i)));
-                auto stored = std::make_shared<EKStoredItem>();
-                firsts.push_back(First { i, stored.get() });
-                data->stored = std::move(stored);
-                // The first field set makes the event's fields: here, not on a thread.
-                m.event->setCalendar(chosen[h.collection]->eventCalendar);
-            } else {
-                const EKEvent& same = *out.at(*first);
-                m.same = &same;
-                m.sameData = same.storeData().get();
-            }
-            m.event->setStoreData(std::move(data));
-            if (parallel)
-                makeTimes(h);
-        }
-        auto fillFirst = [&](const First& first) {
-            const Hit& h = part[first.index];
+    static_assert(sizeof(Pending) == 32);
+    std::vector<Pending> batch;
+    batch.reserve(std::min(hitCount, kBatchEvents));
+    std::vector<quint32> firstsInBatch;
+    // The first event made of each series' master, by collection and slot.
+    QHash<quint64, const EventBlocks::Made*> firstOfSeries;
+    auto seriesKey
+        = [](quint32 collection, quint32 slot) { return (quint64(collection) << 32) | slot; };
+    auto fillBatch = [&] {
+        auto fillFirst = [&](std::size_t i) {
+            const Pending& h = batch[i];
+            EventBlocks::Made& made = *h.made;
             const Series& series = seriesOf(h);
-            fillItem(
-                *making[first.index].event, *first.stored, originOf(h), series, itemOf(h, series));
+            fillItem(made.event, const_cast<EKStoredItem&>(*made.data.stored), originOf(h), series,
+                itemOf(h, series));
         };
-        auto fill = [&](std::size_t i, bool sharedTimes) {
-            const Hit& h = part[i];
-            const Making& m = making[i];
-            if (m.same)
-                shareItem(*m.event, *m.data, *m.same, *m.sameData);
+        auto fill = [&](std::size_t i) {
+            const Pending& h = batch[i];
+            EventBlocks::Made& made = *h.made;
+            if (h.entry.item == IndexEntry::kMasterOccurrence) {
+                const EventBlocks::Made* same
+                    = firstOfSeries.value(seriesKey(h.collection, h.entry.slot));
+                if (same != &made)
+                    shareItem(made.event, made.data, same->event, same->data);
+            }
             ItemOrigin origin = originOf(h);
-            origin.sharedTimes = sharedTimes;
+            origin.sharedTimes = parallel;
             const Series& series = seriesOf(h);
             fillOccurrence(
-                *m.event, *m.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
+                made.event, made.data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
         };
         if (!parallel) {
-            for (const First& first : firsts)
+            for (quint32 first : firstsInBatch)
                 fillFirst(first);
-            for (std::size_t i = 0; i < part.size(); ++i)
-                fill(i, false);
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                fill(i);
         } else {
-            inParts(firsts.size(), [&](std::size_t k) { fillFirst(firsts[k]); });
-            inParts(part.size(), [&](std::size_t i) { fill(i, true); });
+            inParts(firstsInBatch.size(), [&](std::size_t k) { fillFirst(firstsInBatch[k]); });
+            inParts(batch.size(), fill);
         }
+        batch.clear();
+        firstsInBatch.clear();
+    };
+    // Makes the event of a hit at the end of the result; it is filled with its batch.
+    std::size_t made = 0;
+    auto make = [&](const Hit& h) {
+        // The threads look up the times of a batch: none may be let go before it is filled.
+        if (batch.empty() && parallel)
+            m_times.makeRoom(2 * qsizetype(std::min(kBatchEvents, hitCount - made)));
+        ++made;
+        EventBlocks::Made* event = blocks.next(out);
+        bool first = true;
+        if (h.entry.item == IndexEntry::kMasterOccurrence) {
+            const quint64 series = seriesKey(h.collection, h.entry.slot);
+            first = !firstOfSeries.contains(series);
+            if (first)
+                firstOfSeries.insert(series, event);
+        }
+        if (first) {
+            firstsInBatch.push_back(quint32(batch.size()));
+            event->data.stored = std::make_shared<EKStoredItem>();
+            // The first field set makes the event's fields: here, not on a thread.
+            event->event.setCalendar(chosen[h.collection]->eventCalendar);
+        }
+        batch.push_back(
+            Pending { event, { h.entry.start, h.entry.slot, h.entry.item }, h.collection });
+        if (parallel)
+            makeTimes(h);
+        if (batch.size() == kBatchEvents)
+            fillBatch();
     };
     if (keep) {
-        makeEvents(hits);
-        const qsizetype base = out.size() - qsizetype(hits.size());
-        for (std::size_t i = 0; i < hits.size(); ++i) {
-            const Hit& h = hits[i];
-            h.space->keepMade(*h.bucket, h.place, out.at(base + qsizetype(i)), stamp);
+        for (const Hit& h : hits) {
+            make(h);
+            h.space->keepMade(*h.bucket, h.place, out.last(), stamp);
         }
+        fillBatch();
         std::size_t held = 0;
         for (auto& [name, account] : m_accounts) {
             for (auto& [cname, collection] : account.collections)
@@ -296,74 +345,12 @@ QList<EKEventConstPtr> EKStoreRoot::events(const EKEventPredicate& predicate)
         return out;
     }
     // The second walk finds what the first did, the kept events already in the result: it
-    // counts each series' occurrences afresh, with a stamp that no query has. It makes the
-    // events as it goes, and keeps of each only what filling it needs, in a list sized once.
+    // counts each series' occurrences afresh, with a stamp that no query has, and makes the
+    // events as it goes.
     hits = {};
-    struct Pending
-    {
-        struct
-        {
-            qint64 start;
-            quint32 slot;
-            qint32 item;
-        } entry; // of the IndexEntry, what the event is made from
-        quint32 collection;
-        quint32 first; // the place in the result of the first event of its component
-    };
-    static_assert(sizeof(Pending) == 24);
-    std::vector<Pending> pending;
-    pending.reserve(hitCount);
-    std::vector<quint32> firstPlaces;
-    const qsizetype base = out.size();
     walk(
-        stamp | kRecountStamp, [](const EKEventConstPtr*) {},
-        [&](const Hit& h) {
-            const auto place = quint32(out.size());
-            auto event = std::make_shared<EKEvent>();
-            auto data = std::make_shared<EKItemStoreData>();
-            QHash<quint64, quint32>& made = firstMade[h.collection];
-            const auto first = made.constFind(componentOf(h));
-            const bool isFirst = first == made.cend();
-            const quint32 firstPlace = isFirst ? place : *first;
-            if (isFirst) {
-                made.insert(componentOf(h), place);
-                firstPlaces.push_back(place);
-                data->stored = std::make_shared<EKStoredItem>();
-                event->setCalendar(chosen[h.collection]->eventCalendar);
-            }
-            event->setStoreData(std::move(data));
-            out << EKEventConstPtr(std::move(event));
-            pending.push_back(Pending {
-                { h.entry.start, h.entry.slot, h.entry.item }, h.collection, firstPlace });
-            makeTimes(h);
-        });
-    // Made here and not handed out yet: the threads fill them through the result.
-    auto eventAt = [&](qsizetype place) { return const_cast<EKEvent*>(out.at(place).get()); };
-    auto dataOf = [](const EKEvent& event) {
-        return const_cast<EKItemStoreData*>(event.storeData().get());
-    };
-    inParts(firstPlaces.size(), [&](std::size_t k) {
-        const qsizetype place = firstPlaces[k];
-        const Pending& h = pending[std::size_t(place - base)];
-        EKEvent& event = *eventAt(place);
-        const Series& series = seriesOf(h);
-        fillItem(event, const_cast<EKStoredItem&>(*dataOf(event)->stored), originOf(h), series,
-            itemOf(h, series));
-    });
-    inParts(pending.size(), [&](std::size_t i) {
-        const Pending& h = pending[i];
-        const qsizetype place = base + qsizetype(i);
-        EKEvent& event = *eventAt(place);
-        EKItemStoreData& data = *dataOf(event);
-        if (h.first != quint32(place)) {
-            const EKEvent& same = *out.at(h.first);
-            shareItem(event, data, same, *same.storeData());
-        }
-        ItemOrigin origin = originOf(h);
-        origin.sharedTimes = true;
-        const Series& series = seriesOf(h);
-        fillOccurrence(event, data, origin, series, itemOf(h, series), occurrenceKeyOf(h));
-    });
+        stamp | kRecountStamp, [](const EKEventConstPtr*) {}, make);
+    fillBatch();
     Q_ASSERT(std::size_t(out.size()) == resultSize);
     return out;
 }

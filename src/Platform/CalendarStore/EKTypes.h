@@ -145,17 +145,44 @@ class EKEventStore;
 // The fields of an event that are the same for every occurrence of the stored item it stands
 // for. The occurrences the store hands out for one item, and copies of them, share one; a
 // setter gives the event it is called on a copy of its own first.
+// The optional fields are held with a bit each that tells whether they are there, in the room
+// that the count of owners leaves.
 struct EKEventDetails : QSharedData
 {
-    std::optional<QString> identifier;
-    std::optional<QString> title;
-    std::optional<QString> location;
-    std::optional<QString> notes;
-    std::optional<QUrl> url;
-    std::optional<QList<EKParticipant>> attendees;
+    enum Field : quint8 {
+        Identifier = 1 << 0,
+        Title = 1 << 1,
+        Location = 1 << 2,
+        Notes = 1 << 3,
+        Url = 1 << 4,
+        Attendees = 1 << 5,
+    };
+    quint8 present = 0;
+    QString identifier;
+    QString title;
+    QString location;
+    QString notes;
+    QUrl url;
+    QList<EKParticipant> attendees;
     QList<EKRecurrenceRule> recurrenceRules;
     QList<EKAlarm> alarms;
     EKCalendarPtr calendar;
+
+    bool has(Field field) const { return present & field; }
+    template <typename T> std::optional<T> get(Field field, const T& value) const
+    {
+        return has(field) ? std::optional<T>(value) : std::nullopt;
+    }
+    template <typename T> void set(Field field, T& member, std::optional<T> value)
+    {
+        if (value) {
+            member = *std::move(value);
+            present |= field;
+        } else {
+            member = T();
+            present &= quint8(~field);
+        }
+    }
 };
 
 // One event, or one occurrence of a repeating event.
@@ -165,16 +192,44 @@ public:
     // A new event that the store has not saved yet.
     static std::shared_ptr<EKEvent> eventWithEventStore(EKEventStore& store);
 
-    EKEvent() = default;
+    EKEvent() { new (&m_record.held) Held(); }
     // A copy stands for the same stored item as read: it shares the store's record of what was
     // read, which nobody changes in place (a save gives the saved event a new one), and the
     // fields until either changes them, so editing the copy leaves the original as it was.
-    EKEvent(const EKEvent&) = default;
-    EKEvent& operator=(const EKEvent&) = default;
+    EKEvent(const EKEvent& other)
+        : m_details(other.m_details)
+        , m_startDate(other.m_startDate)
+        , m_endDate(other.m_endDate)
+        , m_occurrenceDate(other.m_occurrenceDate)
+        , m_isAllDay(other.m_isAllDay)
+        , m_hasOccurrenceDate(other.m_hasOccurrenceDate)
+    {
+        new (&m_record.held) Held(other.storeData());
+    }
+    EKEvent& operator=(const EKEvent& other)
+    {
+        if (this == &other)
+            return *this;
+        m_details = other.m_details;
+        m_startDate = other.m_startDate;
+        m_endDate = other.m_endDate;
+        m_occurrenceDate = other.m_occurrenceDate;
+        m_isAllDay = other.m_isAllDay;
+        m_hasOccurrenceDate = other.m_hasOccurrenceDate;
+        setStoreData(other.storeData());
+        return *this;
+    }
+    ~EKEvent() { resetRecord(); }
 
     // Shared by all occurrences of a repeating event; absent until the event is saved.
-    std::optional<QString> eventIdentifier() const { return details().identifier; }
-    std::optional<QString> title() const { return details().title; }
+    std::optional<QString> eventIdentifier() const
+    {
+        return details().get(EKEventDetails::Identifier, details().identifier);
+    }
+    std::optional<QString> title() const
+    {
+        return details().get(EKEventDetails::Title, details().title);
+    }
     // Instants in the reader's time zone. An all-day event runs from 00:00 of its first day to
     // 23:59:59 of its last day; on save, an end at exactly 00:00 of a later day ends the event
     // on the day before, any other end on its own day.
@@ -182,15 +237,27 @@ public:
     QDateTime endDate() const { return m_endDate; }
     bool isAllDay() const { return m_isAllDay; }
     EKCalendarPtr calendar() const { return details().calendar; }
-    std::optional<QString> location() const { return details().location; }
-    std::optional<QString> notes() const { return details().notes; }
-    bool hasNotes() const { return details().notes.has_value() && !details().notes->isEmpty(); }
-    std::optional<QUrl> URL() const { return details().url; }
+    std::optional<QString> location() const
+    {
+        return details().get(EKEventDetails::Location, details().location);
+    }
+    std::optional<QString> notes() const
+    {
+        return details().get(EKEventDetails::Notes, details().notes);
+    }
+    bool hasNotes() const
+    {
+        return details().has(EKEventDetails::Notes) && !details().notes.isEmpty();
+    }
+    std::optional<QUrl> URL() const { return details().get(EKEventDetails::Url, details().url); }
     bool hasAttendees() const
     {
-        return details().attendees.has_value() && !details().attendees->isEmpty();
+        return details().has(EKEventDetails::Attendees) && !details().attendees.isEmpty();
     }
-    std::optional<QList<EKParticipant>> attendees() const { return details().attendees; }
+    std::optional<QList<EKParticipant>> attendees() const
+    {
+        return details().get(EKEventDetails::Attendees, details().attendees);
+    }
     bool hasRecurrenceRules() const { return !details().recurrenceRules.isEmpty(); }
     QList<EKRecurrenceRule> recurrenceRules() const { return details().recurrenceRules; }
     QList<EKAlarm> alarms() const { return details().alarms; }
@@ -203,22 +270,37 @@ public:
 
     void setEventIdentifier(std::optional<QString> identifier)
     {
-        editDetails().identifier = std::move(identifier);
+        EKEventDetails& d = editDetails();
+        d.set(EKEventDetails::Identifier, d.identifier, std::move(identifier));
     }
-    void setTitle(std::optional<QString> title) { editDetails().title = std::move(title); }
+    void setTitle(std::optional<QString> title)
+    {
+        EKEventDetails& d = editDetails();
+        d.set(EKEventDetails::Title, d.title, std::move(title));
+    }
     void setStartDate(const QDateTime& start) { m_startDate = start; }
     void setEndDate(const QDateTime& end) { m_endDate = end; }
     void setAllDay(bool allDay) { m_isAllDay = allDay; }
     void setCalendar(EKCalendarPtr calendar) { editDetails().calendar = std::move(calendar); }
     void setLocation(std::optional<QString> location)
     {
-        editDetails().location = std::move(location);
+        EKEventDetails& d = editDetails();
+        d.set(EKEventDetails::Location, d.location, std::move(location));
     }
-    void setNotes(std::optional<QString> notes) { editDetails().notes = std::move(notes); }
-    void setURL(std::optional<QUrl> url) { editDetails().url = std::move(url); }
+    void setNotes(std::optional<QString> notes)
+    {
+        EKEventDetails& d = editDetails();
+        d.set(EKEventDetails::Notes, d.notes, std::move(notes));
+    }
+    void setURL(std::optional<QUrl> url)
+    {
+        EKEventDetails& d = editDetails();
+        d.set(EKEventDetails::Url, d.url, std::move(url));
+    }
     void setAttendees(std::optional<QList<EKParticipant>> attendees)
     {
-        editDetails().attendees = std::move(attendees);
+        EKEventDetails& d = editDetails();
+        d.set(EKEventDetails::Attendees, d.attendees, std::move(attendees));
     }
     // None removes every rule.
     void setRecurrenceRules(std::optional<QList<EKRecurrenceRule>> rules)
@@ -236,10 +318,26 @@ public:
         m_occurrenceDate = date.value_or(QDateTime());
     }
 
-    std::shared_ptr<const EKItemStoreData> storeData() const { return m_storeData; }
+    std::shared_ptr<const EKItemStoreData> storeData() const
+    {
+        return m_recordInBlock ? m_record.inBlock.lock() : m_record.held;
+    }
     void setStoreData(std::shared_ptr<const EKItemStoreData> data)
     {
-        m_storeData = std::move(data);
+        if (m_recordInBlock) {
+            resetRecord();
+            new (&m_record.held) Held();
+        }
+        m_record.held = std::move(data);
+    }
+    // For the store: the record lives in the block that holds this event, and whoever holds
+    // the event holds the block, so that the event refers to it without owning it (owning it,
+    // the block would own itself). A copy owns the record, and the block with it.
+    void setStoreDataInBlock(const std::shared_ptr<const EKItemStoreData>& record)
+    {
+        resetRecord();
+        new (&m_record.inBlock) InBlock(record);
+        m_recordInBlock = true;
     }
 
     // For the store: this event takes the other's fields as they are, sharing them.
@@ -262,13 +360,32 @@ private:
         return *m_details; // detaches from the events that shared it
     }
 
+    using Held = std::shared_ptr<const EKItemStoreData>;
+    using InBlock = std::weak_ptr<const EKItemStoreData>;
+    void resetRecord()
+    {
+        if (m_recordInBlock)
+            m_record.inBlock.~InBlock();
+        else
+            m_record.held.~Held();
+        m_recordInBlock = false;
+    }
+
     QSharedDataPointer<EKEventDetails> m_details;
     QDateTime m_startDate;
     QDateTime m_endDate;
     QDateTime m_occurrenceDate;
     bool m_isAllDay = false;
     bool m_hasOccurrenceDate = false;
-    std::shared_ptr<const EKItemStoreData> m_storeData;
+    bool m_recordInBlock = false;
+    // The store's record of the item: held, or in the event's block (one or the other, in the
+    // room of one, as every occurrence a query hands out has one).
+    union Record {
+        Record() { }
+        ~Record() { }
+        Held held;
+        InBlock inBlock;
+    } m_record;
 };
 using EKEventPtr = std::shared_ptr<EKEvent>;
 // An event that nothing changes any more: what records hold and what crosses threads.

@@ -41,6 +41,14 @@ void ReaderTimes::use(const QTimeZone& zone)
     m_wall.clear();
 }
 
+void ReaderTimes::makeRoom(qsizetype count)
+{
+    if (m_epoch.size() + count > kMaxKept)
+        m_epoch.clear();
+    if (m_wall.size() + count > kMaxKept)
+        m_wall.clear();
+}
+
 QDateTime ReaderTimes::fromEpoch(qint64 seconds)
 {
     auto it = m_epoch.find(seconds);

@@ -31,6 +31,8 @@ public:
     QDateTime fromEpoch(qint64 seconds);
     // A wall time (read as if it were UTC) in the reader's zone.
     QDateTime fromWall(qint64 wallSeconds);
+    // Starts over unless count more times fit beside those kept.
+    void makeRoom(qsizetype count);
     // Without keeping what is made: for threads that share the times while none adds any.
     QDateTime at(bool wall, qint64 key) const;
 

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void sharedEventsUntilTheyChange();
     void sharedEventsAcrossThreads();
     void occurrencesShareTheirItem();
+    void eventsOutliveTheirResult();
 };
 
 void EKStoreIndexTest::windowEdges_data()
@@ -931,6 +932,55 @@ void EKStoreIndexTest::occurrencesShareTheirItem()
         QCOMPARE(e->occurrenceDate(), std::optional<QDateTime>(e->startDate()));
     }
     QVERIFY(!firsts[0]->sharesDetailsWith(*firsts[1]) && !firsts[1]->sharesDetailsWith(*firsts[2]));
+}
+
+void EKStoreIndexTest::eventsOutliveTheirResult()
+{
+    // The events of a result are made in blocks of a few with their records. An event that the
+    // caller keeps, and a copy of another, stay whole once the rest of the result, the events
+    // the store keeps and the store itself are gone, and the copy saves what it stands for.
+    StoreFixture fixture;
+    const QString calendar = eventCalendar(fixture);
+    writeWeeklySince2020(calendar);
+    // Enough events for a query to fill them on the store's threads.
+    for (int i = 0; i < 3; ++i)
+        writeUtcSeries(calendar, "h", "Hourly", i,
+            QDateTime(QDate(2026, 1, 1), QTime(0, i * 10), QTimeZone::utc()), "PT10M",
+            "FREQ=HOURLY;COUNT=1500");
+    EKEventConstPtr kept;
+    std::shared_ptr<const EKItemStoreData> record;
+    EKEventPtr copy;
+    {
+        EKEventStore store(fixture.root());
+        QVERIFY(store.requestFullAccessToEvents());
+        const QList<EKEventConstPtr> events = query(store, rome(2026, 1, 1), rome(2026, 6, 1));
+        QCOMPARE(events.size(), 3 * 1500 + 21);
+        kept = eventAt(events, u"Weekly"_s, rome(2026, 1, 5, 10));
+        const EKEventConstPtr other = eventAt(events, u"Weekly"_s, rome(2026, 1, 12, 10));
+        QVERIFY(kept && other);
+        record = kept->storeData();
+        copy = std::make_shared<EKEvent>(*other);
+        QCOMPARE(copy->storeData(), other->storeData());
+    }
+    QCOMPARE(kept->title(), u"Weekly"_s);
+    QCOMPARE(kept->endDate(), rome(2026, 1, 5, 11));
+    QCOMPARE(kept->storeData(), record);
+    QCOMPARE(record->uid, u"weekly"_s);
+    QVERIFY(record->filePath.endsWith(u"/weekly.ics"_s));
+    QVERIFY(!record->isFirstOccurrence && !record->isOverride);
+    kept.reset();
+    record.reset();
+
+    QCOMPARE(copy->startDate(), rome(2026, 1, 12, 10));
+    QCOMPARE(copy->storeData()->uid, u"weekly"_s);
+    QVERIFY(copy->storeData()->stored);
+    copy->setTitle(u"Weekly (once)"_s);
+    EKEventStore store(fixture.root());
+    QVERIFY(store.requestFullAccessToEvents());
+    store.saveEvent(copy, EKSpan::ThisEvent);
+    const QList<EKEventConstPtr> january = query(store, rome(2026, 1, 1), rome(2026, 2, 1));
+    QCOMPARE(startsOf(january, u"Weekly (once)"_s), QList<QDateTime> { rome(2026, 1, 12, 10) });
+    QCOMPARE(startsOf(january, u"Weekly"_s).size(), 3);
 }
 
 MIRELO_TEST_MAIN(EKStoreIndexTest)
