@@ -670,16 +670,19 @@ void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
     // still hands those out.
     StoreFixture fixture;
     const QString calendar = eventCalendar(fixture);
-    constexpr int kSeries = 40;
-    constexpr int kCount = 1900;
+    // Many short series rather than a few long ones: a series whose expansion takes the
+    // store over its time budget (a loaded machine) would lose occurrences.
+    constexpr int kSeries = 80;
+    constexpr int kCount = 950;
+    constexpr int kApart = 30; // seconds between the starts of two series
     const QDateTime first = QDateTime(QDate(2025, 3, 1), QTime(0, 30), QTimeZone::utc());
     for (int i = 0; i < kSeries; ++i)
-        writeUtcSeries(calendar, "h", "Hourly", i, first.addSecs(i * 60), "PT10M",
+        writeUtcSeries(calendar, "h", "Hourly", i, first.addSecs(i * kApart), "PT10M",
             "FREQ=HOURLY;COUNT=" + QByteArray::number(kCount));
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    // The series start at minutes 30 to 69 of each hour: none begins or ends in the twenty
-    // minutes past the hour.
+    // The series start from minute 30 to 69 and a half of each hour: none begins or ends in
+    // the twenty minutes past the hour.
     const QDateTime weekFrom = QDateTime(QDate(2025, 3, 3), QTime(0, 20), QTimeZone::utc());
     const QDateTime weekTo = weekFrom.addDays(7);
     const QList<EKEventConstPtr> week = query(store, weekFrom, weekTo);
@@ -712,7 +715,7 @@ void EKStoreIndexTest::moreEventsThanTheStoreKeeps()
         const QList<QDateTime> starts = startsOf(all, u"Hourly %1"_s.arg(i));
         QCOMPARE(starts.size(), kCount);
         for (int k = 0; k < starts.size(); ++k)
-            QCOMPARE(starts.at(k), first.addSecs(i * 60 + qint64(k) * 3600));
+            QCOMPARE(starts.at(k), first.addSecs(i * kApart + qint64(k) * 3600));
     }
     for (const EKEventConstPtr& e : week)
         QVERIFY(made.contains(e.get()));
