@@ -270,13 +270,11 @@ public:
 
     void setEventIdentifier(std::optional<QString> identifier)
     {
-        EKEventDetails& d = editDetails();
-        d.set(EKEventDetails::Identifier, d.identifier, std::move(identifier));
+        setDetail(EKEventDetails::Identifier, &EKEventDetails::identifier, std::move(identifier));
     }
     void setTitle(std::optional<QString> title)
     {
-        EKEventDetails& d = editDetails();
-        d.set(EKEventDetails::Title, d.title, std::move(title));
+        setDetail(EKEventDetails::Title, &EKEventDetails::title, std::move(title));
     }
     void setStartDate(const QDateTime& start) { m_startDate = start; }
     void setEndDate(const QDateTime& end) { m_endDate = end; }
@@ -284,23 +282,19 @@ public:
     void setCalendar(EKCalendarPtr calendar) { editDetails().calendar = std::move(calendar); }
     void setLocation(std::optional<QString> location)
     {
-        EKEventDetails& d = editDetails();
-        d.set(EKEventDetails::Location, d.location, std::move(location));
+        setDetail(EKEventDetails::Location, &EKEventDetails::location, std::move(location));
     }
     void setNotes(std::optional<QString> notes)
     {
-        EKEventDetails& d = editDetails();
-        d.set(EKEventDetails::Notes, d.notes, std::move(notes));
+        setDetail(EKEventDetails::Notes, &EKEventDetails::notes, std::move(notes));
     }
     void setURL(std::optional<QUrl> url)
     {
-        EKEventDetails& d = editDetails();
-        d.set(EKEventDetails::Url, d.url, std::move(url));
+        setDetail(EKEventDetails::Url, &EKEventDetails::url, std::move(url));
     }
     void setAttendees(std::optional<QList<EKParticipant>> attendees)
     {
-        EKEventDetails& d = editDetails();
-        d.set(EKEventDetails::Attendees, d.attendees, std::move(attendees));
+        setDetail(EKEventDetails::Attendees, &EKEventDetails::attendees, std::move(attendees));
     }
     // None removes every rule.
     void setRecurrenceRules(std::optional<QList<EKRecurrenceRule>> rules)
@@ -352,6 +346,12 @@ private:
     {
         static const EKEventDetails none;
         return m_details ? *m_details.constData() : none;
+    }
+    template <typename T>
+    void setDetail(EKEventDetails::Field field, T EKEventDetails::*member, std::optional<T> value)
+    {
+        EKEventDetails& d = editDetails();
+        d.set(field, d.*member, std::move(value));
     }
     EKEventDetails& editDetails()
     {

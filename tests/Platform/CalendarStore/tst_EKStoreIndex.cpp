@@ -72,6 +72,16 @@ void writeUtcSeries(const QString& calendar, const QByteArray& uid, const QByteA
             + "\r\nDURATION:" + duration + "\r\nRRULE:" + rule + "\r\n" + extra + "END:VEVENT\r\n");
 }
 
+// The titles of the events, sorted.
+QStringList sortedTitles(const QList<EKEventConstPtr>& events)
+{
+    QStringList out;
+    for (const EKEventConstPtr& e : events)
+        out << e->title().value_or(QString());
+    out.sort();
+    return out;
+}
+
 // The starts of the events titled so, in order.
 QList<QDateTime> startsOf(const QList<EKEventConstPtr>& events, const QString& title)
 {
@@ -516,13 +526,7 @@ void EKStoreIndexTest::filesComeAndGoAmongOthers()
     const QString f = write(u"f"_s, "F");
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
-    auto titles = [&] {
-        QStringList out;
-        for (const EKEventConstPtr& e : query(store, rome(2025, 3, 10), rome(2025, 3, 11)))
-            out << e->title().value_or(QString());
-        out.sort();
-        return out;
-    };
+    auto titles = [&] { return sortedTitles(query(store, rome(2025, 3, 10), rome(2025, 3, 11))); };
     QCOMPARE(titles(), (QStringList { u"B"_s, u"D"_s, u"F"_s }));
 
     QVERIFY(QFile::remove(b));
@@ -595,13 +599,7 @@ void EKStoreIndexTest::filesThatChangeTheirEvents()
     EKEventStore store(fixture.root());
     QVERIFY(store.requestFullAccessToEvents());
     QVERIFY(store.requestFullAccessToReminders());
-    auto titles = [&] {
-        QStringList out;
-        for (const EKEventConstPtr& e : query(store, rome(2025, 3, 10), rome(2025, 3, 11)))
-            out << e->title().value_or(QString());
-        out.sort();
-        return out;
-    };
+    auto titles = [&] { return sortedTitles(query(store, rome(2025, 3, 10), rome(2025, 3, 11))); };
     auto rewrite = [&](const QString& path, const QByteArray& components) {
         StoreFixture::write(path, StoreFixture::calendar(components));
         QVERIFY(store.requestFullAccessToEvents());
