@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace CalendarStore {
@@ -97,6 +98,14 @@ qint64 utcSeconds(const QDate& date, const QTime& time)
 {
     return (date.toJulianDay() - kUnixEpochJulianDay) * 86400
         + (time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
+}
+
+// The day and the time of day of seconds read as UTC, without a QDateTime.
+std::pair<QDate, QTime> utcDayAndTime(qint64 seconds)
+{
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return { QDate::fromJulianDay(days + kUnixEpochJulianDay),
+        QTime::fromMSecsSinceStartOfDay(int(seconds - days * 86400) * 1000) };
 }
 
 } // namespace
@@ -254,10 +263,8 @@ QDateTime instantInZone(qint64 seconds, const QTimeZone& zone)
     // Made from its wall time, which the table gives; checked, since a wall time of a repeated
     // hour may stand for the other instant.
     if (const std::optional<int> offset = tableOffset(seconds, zone)) {
-        const qint64 wall = seconds + *offset;
-        const qint64 days = wall >= 0 ? wall / 86400 : -((-wall + 86399) / 86400);
-        const QDateTime made(QDate::fromJulianDay(days + kUnixEpochJulianDay),
-            QTime::fromMSecsSinceStartOfDay(int(wall - days * 86400) * 1000), zone);
+        const auto [day, time] = utcDayAndTime(seconds + *offset);
+        const QDateTime made(day, time, zone);
         if (made.toSecsSinceEpoch() == seconds)
             return made;
     }
@@ -287,11 +294,9 @@ ItemTime timeOfKey(qint64 key, const ItemTime& pattern)
         t.time = at.time();
         return t;
     }
-    const qint64 days = key >= 0 ? key / 86400 : -((-key + 86399) / 86400);
-    t.date = QDate::fromJulianDay(days + kUnixEpochJulianDay);
-    t.time = pattern.kind == TimeKind::Date
-        ? QTime(0, 0)
-        : QTime::fromMSecsSinceStartOfDay(int(key - days * 86400) * 1000);
+    const auto [day, time] = utcDayAndTime(key);
+    t.date = day;
+    t.time = pattern.kind == TimeKind::Date ? QTime(0, 0) : time;
     return t;
 }
 
